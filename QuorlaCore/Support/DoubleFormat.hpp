@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace quorla {
+
+// Shortest text that reads back to the same double, laid out the way the product shows numbers
+// in ids, exports and messages: "40.0", "0.5", "0.0001", "1e-05", "nan", "inf", "-inf".
+std::string formatDouble(double value);
+
+} // namespace quorla

@@ -1,0 +1,69 @@
+#include "Support/DoubleFormat.hpp"
+#include "Support/Json.hpp"
+#include "Support/ResourceLocator.hpp"
+#include "support/TestSupport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorla {
+namespace {
+
+TEST(DoubleFormat, WritesShortestRoundTripText) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {40.0, "40.0"},
+        {0.5, "0.5"},
+        {-2.25, "-2.25"},
+        {1e-05, "1e-05"},
+        {1.5e-07, "1.5e-07"},
+        {0.0001, "0.0001"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {100000.0, "100000.0"},
+        {123456.789, "123456.789"},
+        {0.0, "0.0"},
+        {1e20, "1e+20"},
+        {std::nan(""), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatDouble(c.value), c.text) << c.text;
+}
+
+TEST(DoubleFormat, ReadsBackExactly) {
+    for (const double value : {1.0 / 3.0, 2.0 / 7.0 * 1e-3, 987654.321e3, 6.02214076e23, 2.5e-300})
+        EXPECT_EQ(std::stod(formatDouble(value)), value);
+}
+
+TEST(JsonDate, RoundTripsTheStoredNumber) {
+    const Date date{712345678.123456789};
+    const Json json = date;
+    const auto text = json.dump();
+    EXPECT_EQ(Json::parse(text).get<Date>(), date);
+    EXPECT_EQ(Date::fromUnixSeconds(978307200.0).secondsSinceReferenceDate, 0.0);
+}
+
+TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {
+    test::TempDir app, core;
+    test::writeFile(core / "both.json", "{\"from\":\"core\"}");
+    test::writeFile(app / "both.json", "{\"from\":\"app\"}");
+    test::writeFile(core / "core-only.json", "[1]");
+    test::writeFile(app / "broken.json", "{");
+    test::writeFile(core / "broken.json", "{}");
+    ResourceLocator::ScopedOverride scoped(app.path(), core.path());
+
+    EXPECT_EQ(ResourceLocator::readJson(*ResourceLocator::find("both.json"))->at("from"), "app");
+    EXPECT_EQ(*ResourceLocator::find("core-only.json"), core / "core-only.json");
+    EXPECT_FALSE(ResourceLocator::find("missing.json"));
+    // The first copy is the one read, even when it does not decode.
+    const auto broken = ResourceLocator::find("broken.json");
+    EXPECT_EQ(*broken, app / "broken.json");
+    EXPECT_FALSE(ResourceLocator::readJson(*broken));
+}
+
+} // namespace
+} // namespace quorla

@@ -1,0 +1,43 @@
+#include "support/TestSupport.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorla::test {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvanel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    std::filesystem::remove_all(path_, error);
+}
+
+std::filesystem::path fixturePath(std::string_view relative) {
+    return std::filesystem::path(ORVANEL_TEST_FIXTURES) / std::string(relative);
+}
+
+std::filesystem::path buildDirectory() { return ORVANEL_BUILD_DIR; }
+std::filesystem::path sourceDirectory() { return ORVANEL_SOURCE_DIR; }
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) throw std::runtime_error("cannot read " + file.string());
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return contents.str();
+}
+
+void writeFile(const std::filesystem::path& file, std::string_view contents) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    if (!stream) throw std::runtime_error("cannot write " + file.string());
+}
+
+} // namespace quorla::test
