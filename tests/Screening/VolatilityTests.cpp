@@ -119,9 +119,11 @@ TEST(Volatility, HistoryLengthAndMissingReturns) {
     };
     for (const auto& c : {Case{"80 bars", 80, false}, Case{"99 bars", 99, false}, Case{"100 bars", 100, true}}) {
         SCOPED_TRACE(c.name);
-        const auto result = ScreeningEngine::volatility(randomSeries(7, c.bars), false, 20);
+        const auto result = ScreeningEngine::volatility(barsFromReturns(alternating(c.bars - 1, 0.01)), false, 20);
         ASSERT_EQ(result.has_value(), c.expected);
-        if (result) EXPECT_EQ(result->history.size(), 60u);
+        if (result) {
+            EXPECT_EQ(result->history.size(), 60u);
+        }
     }
     EXPECT_FALSE(ScreeningEngine::volatility(randomSeries(7, 300), false, 1));
 
