@@ -1,0 +1,268 @@
+#include "Support/CurlHttpClient.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace quorla {
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+    std::string_view view() const { return text ? std::string_view(text) : std::string_view(); }
+};
+
+// The parts of an address the checks and the error texts need.
+struct Address {
+    bool loopback = false;
+    std::string path;
+    std::string query;
+};
+
+Address checkedAddress(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        throw HttpError(HttpError::Kind::refusedAddress, "The request address is not valid.");
+    CurlText scheme, host, path, query;
+    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme.text, 0);
+    curl_url_get(parsed.get(), CURLUPART_HOST, &host.text, 0);
+    curl_url_get(parsed.get(), CURLUPART_PATH, &path.text, 0);
+    curl_url_get(parsed.get(), CURLUPART_QUERY, &query.text, 0);
+    Address address;
+    address.loopback = host.view() == "127.0.0.1";
+    address.path = std::string(path.view());
+    address.query = std::string(query.view());
+    const bool secure = equalsIgnoringCase(scheme.view(), "https");
+    const bool plainLoopback = equalsIgnoringCase(scheme.view(), "http") && address.loopback;
+    if (!secure && !plainLoopback)
+        throw HttpError(HttpError::Kind::refusedAddress, "Only https addresses are allowed.");
+    return address;
+}
+
+// One transfer's state, shared with libcurl's callbacks.
+struct Transfer {
+    std::size_t limit = 0;
+    std::size_t received = 0;
+    bool overLimit = false;
+    bool writeFailed = false;
+    std::string* body = nullptr;
+    std::FILE* file = nullptr;
+    std::vector<HttpHeader>* headers = nullptr;
+    CancellationToken token;
+};
+
+size_t receiveBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    if (length > transfer.limit - transfer.received) {
+        transfer.overLimit = true;
+        return 0;
+    }
+    transfer.received += length;
+    if (transfer.file) {
+        if (std::fwrite(data, 1, length, transfer.file) != length) {
+            transfer.writeFailed = true;
+            return 0;
+        }
+    } else {
+        transfer.body->append(data, length);
+    }
+    return length;
+}
+
+size_t receiveHeader(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    const std::string_view line = trimmed(std::string_view(data, length));
+    // A status line starts the headers of a new reply (after a redirect or an interim 100).
+    if (line.starts_with("HTTP/")) {
+        transfer.headers->clear();
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer.headers->push_back(
+            {std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1)))});
+    }
+    return length;
+}
+
+int reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->token.stop_requested() ? 1 : 0;
+}
+
+long wholeSecondsUp(double seconds) { return static_cast<long>(std::min(std::ceil(seconds), 1e9)); }
+long milliseconds(double seconds) { return static_cast<long>(std::min(std::ceil(seconds * 1000), 1e12)); }
+
+// libcurl's own wording, unless it would repeat the address (which may carry a key or a signature).
+std::string transportMessage(CURLcode code, const char* buffer, const Address& address) {
+    const std::string_view detail = trimmed(buffer);
+    const bool revealsQuery = !address.query.empty() && detail.find(address.query) != std::string_view::npos;
+    const bool revealsPath = address.path.size() > 1 && detail.find(address.path) != std::string_view::npos;
+    if (detail.empty() || revealsQuery || revealsPath) return curl_easy_strerror(code);
+    return std::string(detail);
+}
+
+HttpResponse perform(const HttpRequest& request, std::string* body, std::FILE* file, CancellationToken token,
+                     const std::optional<std::filesystem::path>& caFile) {
+    const Address address = checkedAddress(request.url);
+    if (token.stop_requested()) throw CancellationError();
+    initialiseCurlOnce();
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) throw HttpError(HttpError::Kind::transport, "Cannot start an HTTP request.");
+    CURL* easy = handle.get();
+
+    HttpResponse response;
+    Transfer transfer;
+    transfer.limit = request.maximumBytes;
+    transfer.body = body;
+    transfer.file = file;
+    transfer.headers = &response.headers;
+    transfer.token = token;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, address.loopback ? "http,https" : "https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, address.loopback ? "http,https" : "https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.refuseRedirects ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (address.loopback) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (caFile) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile->c_str());
+
+    if (request.idleTimeout > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.idleTimeout));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, wholeSecondsUp(request.idleTimeout));
+    }
+    if (request.totalTimeout > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, milliseconds(request.totalTimeout));
+
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method == "POST" || !request.body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        }
+    }
+
+    std::unique_ptr<curl_slist, ListDeleter> headerList;
+    auto appendHeader = [&](const std::string& line) {
+        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+        if (!extended) throw HttpError(HttpError::Kind::transport, "Cannot start an HTTP request.");
+        headerList.release();
+        headerList.reset(extended);
+    };
+    for (const auto& field : request.headers)
+        appendHeader(field.value.empty() ? field.name + ";" : field.name + ": " + field.value);
+    appendHeader("Expect:"); // no interim 100 round trip before a body
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList.get());
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(easy);
+    if (code != CURLE_OK) {
+        if (code == CURLE_ABORTED_BY_CALLBACK || token.stop_requested()) throw CancellationError();
+        if (transfer.overLimit)
+            throw HttpError(HttpError::Kind::tooLarge, "The server's reply is larger than the " +
+                                                           std::to_string(request.maximumBytes) +
+                                                           " bytes allowed.");
+        if (transfer.writeFailed) throw HttpError(HttpError::Kind::transport, "Cannot write the download to disk.");
+        if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::timedOut, "The request timed out.");
+        throw HttpError(HttpError::Kind::transport, transportMessage(code, errorBuffer, address));
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+} // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    for (const auto& field : headers)
+        if (equalsIgnoringCase(field.name, name)) return field.value;
+    return std::nullopt;
+}
+
+CurlHttpClient::CurlHttpClient() = default;
+
+CurlHttpClient::CurlHttpClient(Options options) : options_(std::move(options)) {}
+
+std::shared_ptr<HttpClient> CurlHttpClient::shared() {
+    static const auto client = std::make_shared<CurlHttpClient>();
+    return client;
+}
+
+HttpResponse CurlHttpClient::send(const HttpRequest& request, CancellationToken token) {
+    std::string body;
+    HttpResponse response = perform(request, &body, nullptr, token, options_.caFile);
+    response.body = std::move(body);
+    return response;
+}
+
+HttpResponse CurlHttpClient::download(const HttpRequest& request, const std::filesystem::path& destination,
+                                      CancellationToken token) {
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
+    if (!file) throw HttpError(HttpError::Kind::transport, "Cannot create the download file.");
+    auto removeDestination = [&] {
+        file.reset();
+        std::error_code ignored;
+        std::filesystem::remove(destination, ignored);
+    };
+    try {
+        HttpResponse response = perform(request, nullptr, file.get(), token, options_.caFile);
+        if (std::fclose(file.release()) != 0) {
+            removeDestination();
+            throw HttpError(HttpError::Kind::transport, "Cannot write the download to disk.");
+        }
+        return response;
+    } catch (...) {
+        removeDestination();
+        throw;
+    }
+}
+
+} // namespace quorla
