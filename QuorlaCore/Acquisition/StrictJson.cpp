@@ -1,0 +1,41 @@
+#include "Acquisition/StrictJson.hpp"
+
+#include <limits>
+
+namespace quorla::StrictJson {
+
+namespace {
+
+[[noreturn]] void mismatch(const Json& value, const char* key, const char* expected) {
+    throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" must be " + expected, &value);
+}
+
+} // namespace
+
+int integer(const Json& object, const char* key) {
+    const auto& value = object.at(key);
+    if (value.is_number_unsigned()) {
+        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            mismatch(value, key, "an integer in range");
+        return static_cast<int>(value.get<std::uint64_t>());
+    }
+    if (!value.is_number_integer()) mismatch(value, key, "an integer");
+    const auto number = value.get<std::int64_t>();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        mismatch(value, key, "an integer in range");
+    return static_cast<int>(number);
+}
+
+bool boolean(const Json& object, const char* key) {
+    const auto& value = object.at(key);
+    if (!value.is_boolean()) mismatch(value, key, "a Boolean");
+    return value.get<bool>();
+}
+
+std::string text(const Json& object, const char* key) {
+    const auto& value = object.at(key);
+    if (!value.is_string()) mismatch(value, key, "a string");
+    return value.get<std::string>();
+}
+
+} // namespace quorla::StrictJson

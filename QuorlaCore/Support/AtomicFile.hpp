@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorla {
+
+// Replaces `file` with `contents` through a temporary file in the same folder renamed into place,
+// so a reader in another process sees either the old or the new complete file. The folder must exist.
+// Failures throw std::filesystem::filesystem_error and leave the previous file intact.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+// The whole file; a missing or unreadable file throws std::filesystem::filesystem_error.
+std::string readWholeFile(const std::filesystem::path& file);
+
+} // namespace quorla
