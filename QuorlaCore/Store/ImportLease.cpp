@@ -1,0 +1,45 @@
+#include "Store/ImportLease.hpp"
+
+#include "Store/DataError.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quorla {
+
+ImportLeaseError::ImportLeaseError()
+    : std::runtime_error("Another import is already running for this database. Its progress is saved automatically.") {}
+
+std::filesystem::path ImportLease::lockFilePath(const std::filesystem::path& database) {
+    auto path = database;
+    path += ".import-lock";
+    return path;
+}
+
+ImportLease::ImportLease(const std::filesystem::path& database) {
+    // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
+    const int fd = ::open(lockFilePath(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw DataError::invalid("Cannot open the import lock.");
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) throw ImportLeaseError();
+        throw DataError::invalid("Cannot acquire the import lock (system error " + std::to_string(error) + ").");
+    }
+    descriptor_ = fd;
+}
+
+ImportLease::ImportLease(ImportLease&& other) noexcept : descriptor_(other.descriptor_) {
+    other.descriptor_ = -1;
+}
+
+ImportLease::~ImportLease() {
+    if (descriptor_ < 0) return;
+    ::flock(descriptor_, LOCK_UN);
+    ::close(descriptor_);
+}
+
+} // namespace quorla

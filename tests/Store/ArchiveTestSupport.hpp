@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Store/Asset.hpp"
+#include "Store/Dates.hpp"
+#include "Store/Sha256.hpp"
+#include "Store/SharedAssetRevision.hpp"
+#include "Store/SharedHistoryPatch.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorla::test {
+
+inline Date day(const char* text) { return *Dates::parse(text); }
+
+// Daily bars at UTC midnight from `first`, closes rising from 100.
+inline std::vector<PriceBar> dailyBars(const char* first, int count, double start = 100) {
+    std::vector<PriceBar> bars;
+    const auto firstDay = Dates::dayNumber(day(first));
+    for (int i = 0; i < count; ++i) bars.push_back({Dates::fromDayNumber(firstDay + i), start + i});
+    return bars;
+}
+
+inline Asset makeAsset(AssetClass category, std::string symbol, std::vector<PriceBar> bars,
+                       std::string source = "Yahoo Finance") {
+    Asset asset(std::move(symbol), "Test Asset", category, "USD", std::move(bars), std::move(source),
+                "Adjusted close", false);
+    asset.providerSymbol = asset.symbol;
+    return asset;
+}
+
+inline std::string snapshotBody(const Asset& asset) { return Json(asset).dump(); }
+
+// The manifest entry that describes exactly this snapshot body.
+inline SharedAssetRevision releaseOf(const Asset& asset, const std::string& body) {
+    SharedAssetRevision release;
+    release.assetID = asset.id();
+    release.revision = sha256DigestText(body);
+    release.bytes = static_cast<std::int64_t>(body.size());
+    release.observations = static_cast<std::int64_t>(asset.bars.size());
+    release.firstDay = asset.bars.empty() ? "" : Dates::string(asset.bars.front().date);
+    release.lastDay = asset.bars.empty() ? "" : Dates::string(asset.bars.back().date);
+    release.source = asset.source;
+    release.basis = asset.adjustment;
+    return release;
+}
+
+inline SharedHistoryPatch patchFromPayload(const Json& payload) {
+    const std::string body = payload.dump();
+    return SharedHistoryPatch(body, sha256DigestText(body));
+}
+
+// The payload that turns a history at baseRevision into `target`, keeping its first startIndex bars.
+inline Json patchPayload(const std::string& baseRevision, const std::string& revision, const Asset& target,
+                         std::size_t startIndex) {
+    Asset metadata = target;
+    metadata.bars.clear();
+    const std::vector<PriceBar> tail(target.bars.begin() + static_cast<std::ptrdiff_t>(startIndex), target.bars.end());
+    return Json{{"version", 1},          {"baseRevision", baseRevision}, {"revision", revision},
+                {"startIndex", startIndex}, {"metadata", metadata},        {"bars", tail}};
+}
+
+inline SharedHistoryPatch makePatch(const std::string& baseRevision, const std::string& revision, const Asset& target,
+                                    std::size_t startIndex) {
+    return patchFromPayload(patchPayload(baseRevision, revision, target, startIndex));
+}
+
+} // namespace quorla::test
