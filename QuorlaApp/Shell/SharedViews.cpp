@@ -1,0 +1,128 @@
+#include "Shell/SharedViews.hpp"
+
+#include "Shell/AssetIdentityIcon.hpp"
+#include "Shell/SymbolImage.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+namespace orvanel {
+
+QString horizonTooltip(quorla::Horizon horizon) {
+    if (horizon == quorla::Horizon::twelveMonths) return "12 months / 1 year";
+    return QString::number(rawValue(horizon)) + " months";
+}
+
+HorizonPicker::HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), selection_(selection) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(2);
+    for (const auto horizon : options_) {
+        auto* button = new QPushButton(QString::fromStdString(label(horizon)), this);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(horizonTooltip(horizon));
+        connect(button, &QPushButton::clicked, this, [this, horizon] {
+            if (horizon == selection_) return;
+            setSelection(horizon);
+            emit selectionChanged(horizon);
+        });
+        layout->addWidget(button);
+        segments_.push_back(button);
+    }
+    restyle();
+}
+
+void HorizonPicker::setSelection(quorla::Horizon horizon) {
+    selection_ = horizon;
+    restyle();
+}
+
+void HorizonPicker::restyle() {
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        const bool selected = options_[i] == selection_;
+        const QColor text = selected ? Palette::primaryText.resolve() : Palette::muted.resolve();
+        const QColor back = selected ? Palette::raised.resolve() : QColor(Qt::transparent);
+        segments_[i]->setStyleSheet(QString("QPushButton { font-size: 10px; font-weight: 600; padding: 7px 8px; "
+                                            "border: none; border-radius: 4px; color: %1; background: %2; }")
+                                        .arg(text.name(), back.name(QColor::HexArgb)));
+    }
+}
+
+void HorizonPicker::paintEvent(QPaintEvent*) {
+    restyle(); // colours follow the appearance in effect when drawn
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(path, Palette::panel.resolve());
+}
+
+MetricCard::MetricCard(QString title, QString value, QString note, QString icon, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent) {
+    setContent(std::move(title), std::move(value), std::move(note), std::move(icon), color);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void MetricCard::setContent(QString title, QString value, QString note, QString icon, AdaptiveColor color) {
+    title_ = std::move(title);
+    value_ = std::move(value);
+    note_ = std::move(note);
+    icon_ = std::move(icon);
+    color_ = color;
+    update();
+}
+
+QSize MetricCard::sizeHint() const { return {200, 9 + 36 + 9}; }
+
+void MetricCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, Palette::panel.resolve());
+    painter.setPen(QPen(Palette::line.resolve(), 1));
+    painter.drawPath(shape);
+
+    const QRectF content = QRectF(rect()).adjusted(15, 9, -15, -9);
+    SymbolImage::paint(painter, icon_, QRectF(content.left(), content.center().y() - 8, 16, 16), color_.resolve(0.8));
+
+    QFont valueFont = painter.font();
+    valueFont.setPixelSize(22);
+    valueFont.setWeight(QFont::DemiBold);
+    const double valueWidth = QFontMetricsF(valueFont).horizontalAdvance(value_);
+    painter.setFont(valueFont);
+    painter.setPen(color_.resolve());
+    painter.drawText(QRectF(content.right() - valueWidth, content.top(), valueWidth, content.height()),
+                     Qt::AlignVCenter | Qt::AlignRight, value_);
+
+    const double textLeft = content.left() + 16 + 12;
+    const double textWidth = std::max(0.0, content.right() - valueWidth - 8 - textLeft);
+    QFont titleFont = painter.font();
+    titleFont.setPixelSize(8);
+    titleFont.setWeight(QFont::Medium);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    QFont noteFont = painter.font();
+    noteFont.setPixelSize(9);
+    noteFont.setWeight(QFont::Normal);
+    const double titleHeight = QFontMetricsF(titleFont).height(), noteHeight = QFontMetricsF(noteFont).height();
+    const double top = content.center().y() - (titleHeight + 4 + noteHeight) / 2;
+    painter.setPen(Palette::muted.resolve());
+    painter.setFont(titleFont);
+    painter.drawText(QRectF(textLeft, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(titleFont).elidedText(title_, Qt::ElideRight, textWidth));
+    painter.setFont(noteFont);
+    painter.drawText(QRectF(textLeft, top + titleHeight + 4, textWidth, noteHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(noteFont).elidedText(note_, Qt::ElideRight, textWidth));
+}
+
+AssetBadge::AssetBadge(const quorla::Asset& asset, bool small, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AssetIdentityIcon(QString::fromStdString(asset.symbol), asset.category, iconSize(small), this));
+}
+
+} // namespace orvanel

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Shell/Palette.hpp"
+
+#include "Store/Asset.hpp"
+#include "Store/Horizon.hpp"
+
+#include <QWidget>
+
+#include <vector>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace orvanel {
+
+// "12 months / 1 year" for a year, else the month count and " months".
+QString horizonTooltip(quorla::Horizon horizon);
+
+// A segmented row of horizons; the owner of the value decides what a change sets off.
+class HorizonPicker : public QWidget {
+    Q_OBJECT
+public:
+    HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent = nullptr);
+    quorla::Horizon selection() const { return selection_; }
+    void setSelection(quorla::Horizon horizon);
+    const std::vector<QPushButton*>& segments() const { return segments_; }
+
+signals:
+    void selectionChanged(quorla::Horizon horizon);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+
+    std::vector<quorla::Horizon> options_;
+    quorla::Horizon selection_;
+    std::vector<QPushButton*> segments_;
+};
+
+// A summary tile: icon, title over note, and a large value.
+class MetricCard : public QWidget {
+    Q_OBJECT
+public:
+    MetricCard(QString title, QString value, QString note, QString icon, AdaptiveColor color,
+               QWidget* parent = nullptr);
+    void setContent(QString title, QString value, QString note, QString icon, AdaptiveColor color);
+    QSize sizeHint() const override;
+    const QString& title() const { return title_; }
+    const QString& value() const { return value_; }
+    const QString& note() const { return note_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString title_, value_, note_, icon_;
+    AdaptiveColor color_;
+};
+
+// The asset's identity icon at 30 points (small) or 45.
+class AssetBadge : public QWidget {
+    Q_OBJECT
+public:
+    AssetBadge(const quorla::Asset& asset, bool small, QWidget* parent = nullptr);
+    static double iconSize(bool small) { return small ? 30 : 45; }
+};
+
+} // namespace orvanel
