@@ -10,14 +10,41 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <limits>
 
 namespace orvanel {
 namespace {
+
+// The logo catalog is read once per process, so this executable's resources are laid out before any test.
+struct LogoResources {
+    quorla::test::TempDir root;
+    std::optional<quorla::ResourceLocator::ScopedOverride> scoped;
+    LogoResources() {
+        quorla::test::writeFile(root / "app/asset-logos.json", R"({"entries":{
+            "Commodities:GC=F":{"file":"gold.png","source":"test","needsDarkBackground":true},
+            "Stocks:AAPL":{"file":"apple.png","source":"test"},
+            "Stocks:BAD":{"file":"broken.png","source":"test"},
+            "Stocks:ESC":{"file":"../apple.png","source":"test"}}})");
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        std::filesystem::create_directories(root / "app/AssetLogos");
+        image.save(QString::fromStdString((root / "app/AssetLogos/gold.png").string()));
+        image.save(QString::fromStdString((root / "app/AssetLogos/apple.png").string()));
+        quorla::test::writeFile(root / "app/AssetLogos/broken.png", "not an image");
+        scoped.emplace(root / "app", quorla::ResourceLocator::coreDirectory());
+    }
+};
+const LogoResources& logoResources() {
+    static LogoResources resources;
+    return resources;
+}
+const bool logoResourcesReady = (logoResources(), true);
 
 QApplication& app() {
     static int argc = 1;
@@ -110,8 +137,6 @@ TEST(HorizonPicker, TooltipsAndSelectionStyle) {
 
 TEST(AssetIdentityIcon, FaceChoice) {
     app();
-    quorla::test::TempDir empty;
-    quorla::ResourceLocator::ScopedOverride scoped(empty / "app", empty / "core");
     const struct {
         const char* symbol;
         quorla::AssetClass category;
@@ -119,7 +144,7 @@ TEST(AssetIdentityIcon, FaceChoice) {
         const char* text;
         const char* image;
     } table[] = {
-        {"GC=F", quorla::AssetClass::commodities, IconFace::Kind::commodity, "Au", ""},
+        {"HG=F", quorla::AssetClass::commodities, IconFace::Kind::commodity, "Cu", ""},
         {"CL=F", quorla::AssetClass::commodities, IconFace::Kind::commodity, "WTI", "drop.fill"},
         {"ZZ=F", quorla::AssetClass::commodities, IconFace::Kind::commodity, "ZZ=F", "shippingbox.fill"},
         {"gc=f", quorla::AssetClass::commodities, IconFace::Kind::commodity, "gc=f", "shippingbox.fill"},
@@ -137,6 +162,26 @@ TEST(AssetIdentityIcon, FaceChoice) {
     }
     EXPECT_EQ(commodityBadge("GC=F").color.light, SystemColors::orange.light);
     EXPECT_EQ(commodityBadge("CT=F").color.light, Palette::teal.light);
+}
+
+TEST(AssetIdentityIcon, LogosWinAndAreReadOnce) {
+    app();
+    const auto gold = chooseIconFace("GC=F", quorla::AssetClass::commodities);
+    EXPECT_EQ(gold.kind, IconFace::Kind::logo);
+    EXPECT_TRUE(gold.darkBacking);
+    const int reads = AssetLogoCache::readCount();
+    const auto apple = chooseIconFace("AAPL", quorla::AssetClass::stocks);
+    EXPECT_EQ(apple.kind, IconFace::Kind::logo);
+    EXPECT_FALSE(apple.darkBacking);
+    chooseIconFace("AAPL", quorla::AssetClass::stocks);
+    EXPECT_EQ(AssetLogoCache::readCount(), reads + 1);
+
+    // An unreadable file falls back and is tried again next time; an escaping name is never read.
+    EXPECT_EQ(chooseIconFace("BAD", quorla::AssetClass::stocks).kind, IconFace::Kind::initials);
+    EXPECT_EQ(chooseIconFace("BAD", quorla::AssetClass::stocks).text, "BAD");
+    EXPECT_EQ(AssetLogoCache::readCount(), reads + 3);
+    EXPECT_EQ(chooseIconFace("ESC", quorla::AssetClass::stocks).kind, IconFace::Kind::initials);
+    EXPECT_EQ(AssetLogoCache::readCount(), reads + 3);
 }
 
 } // namespace
