@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Forecasting/Match.hpp"
+#include "Forecasting/PatternPolicy.hpp"
+#include "Forecasting/PatternResult.hpp"
+#include "Forecasting/StrictMarketContext.hpp"
+#include "Store/Asset.hpp"
+#include "Store/Horizon.hpp"
+#include "Store/MatchScope.hpp"
+#include "Support/Cancellation.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorla {
+
+// The analog library of one look-back and one forecast length: every eligible history cut into
+// overlapping windows with a complete outcome, each window a standardised 49-point shape stored as
+// one row of its asset's matrix, so that one matrix-vector product scores a target against all of
+// an asset's windows. Immutable once built; queried concurrently for different targets.
+class CrossAssetPatterns {
+public:
+    static constexpr std::size_t kShapePoints = 49;
+
+    struct Risk {
+        // Annualised volatility of the window's daily log returns.
+        double annual = 0.01;
+        // The window's log return in units of annualised volatility over its length.
+        double trend = 0;
+        // How jagged the standardised shape is.
+        double roughness = 0;
+    };
+
+    struct Candidate {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        std::int64_t future = 0;
+        Risk risk;
+        double logDeviation = 0;
+        std::optional<StrictMarketContext::State> market;
+    };
+
+    struct History {
+        // Shared between the libraries of one bank; never changed.
+        std::shared_ptr<const Asset> asset;
+        std::vector<Candidate> candidates;
+        // Row k holds the shape of candidate k: positions 49k … 49k + 48.
+        std::vector<double> matrix;
+        std::vector<double> squaredNorms;
+        // Position of the asset's instrument among the library's distinct canonical keys.
+        std::size_t instrument = 0;
+    };
+
+    // The target's side of a search: its window, shape and risk features.
+    struct TargetQuery {
+        std::int64_t firstBar = 0;
+        Date queryStart;
+        std::vector<double> observed;
+        std::vector<double> query;
+        Risk risk;
+        double logDeviation = 0;
+        // Sum of the squares of the query.
+        double qq = 0;
+        // Windows starting before this are neither counted nor scored.
+        Date earliest;
+        std::string canonicalKey;
+    };
+
+    struct Comparison {
+        PatternResult legacy;
+        PatternResult riskAware;
+    };
+
+    CrossAssetPatterns(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast,
+                       CancellationToken cancellation = {});
+    CrossAssetPatterns(const std::vector<std::shared_ptr<const Asset>>& assets, Horizon lookback, Horizon forecast,
+                       CancellationToken cancellation = {});
+
+    Horizon lookback() const { return lookback_; }
+    Horizon forecast() const { return forecast_; }
+    const std::vector<History>& histories() const { return histories_; }
+    const StrictMarketContext& marketContext() const { return marketContext_; }
+
+    // The closest windows of other instruments, ranked by shape (`legacy`) and by shape with risk
+    // penalties (`riskAware`); identical when `shapeOnly`. Empty results when the target cannot be searched.
+    Comparison comparison(const Asset& target, MatchScope scope, std::int64_t maximumPeers, bool shapeOnly,
+                          CancellationToken cancellation = {}) const;
+
+    // The comparison of up to 20 peers with its estimate: weighted when a weighted policy is loaded
+    // and no plain policy is given, else the plain three-analog estimate.
+    PatternResult match(const Asset& target, MatchScope scope, const std::optional<PatternPolicy>& policy,
+                        CancellationToken cancellation = {}) const;
+
+    // Steps shared by every search of this library.
+
+    // The target's window and query; none when the target is excluded or its recent history cannot serve.
+    std::optional<TargetQuery> targetQuery(const Asset& target) const;
+    // The dot products of the query with the leading candidates whose outcome bar is dated before the
+    // target's first window bar; empty when there are none.
+    std::span<const double> eligibleDots(const History& history, const TargetQuery& target,
+                                         std::vector<double>& buffer) const;
+    // The analog record of one candidate window, with the target's risk scale.
+    Match makeMatch(const History& history, const Candidate& candidate, double distance, const TargetQuery& target,
+                    std::optional<StrictMatchMetrics> strictMetrics) const;
+
+    // "<category>:<PROVIDER SYMBOL or SYMBOL>": one instrument across sources.
+    static std::string canonical(const Asset& asset);
+    // A result with no query, no matches and the agreement of no analogs.
+    static PatternResult emptyResult();
+
+private:
+    void prepare(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
+
+    std::vector<History> histories_;
+    // Canonical key → instrument position, in order of first appearance.
+    std::unordered_map<std::string, std::size_t> instruments_;
+    Horizon lookback_;
+    StrictMarketContext marketContext_;
+    Horizon forecast_;
+};
+
+} // namespace quorla
