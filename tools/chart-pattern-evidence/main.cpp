@@ -10,6 +10,7 @@
 #include "MarketSeries.hpp"
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
+#include "Store/StablecoinPolicy.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -111,6 +112,7 @@ std::string limitations(const std::vector<Asset>& assets) {
 int main(int argc, char** argv) {
     try {
         const Options options = parse(argc, argv);
+        StablecoinPolicy::loadOrExit();
         const auto assets = readMarketSeries(options.series, options.market);
         if (assets.empty()) throw DataError::invalid("No histories to replay");
         const auto outcomes = replayAll(assets, options);
