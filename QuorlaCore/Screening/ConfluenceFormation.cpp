@@ -1,6 +1,12 @@
 #include "Screening/ConfluenceFormation.hpp"
 
+#include "ChartPatterns/TechnicalPattern.hpp"
+
 namespace quorla {
+
+ConfluenceFormation::ConfluenceFormation(const TechnicalPattern& pattern)
+    : name(rawValue(pattern.kind)), timeframe(rawValue(pattern.timeframe)), direction(rawValue(pattern.direction)),
+      status(rawValue(pattern.status)), quality(pattern.quality) {}
 
 void to_json(Json& json, const ConfluenceFormation& formation) {
     json = Json{{"name", formation.name},

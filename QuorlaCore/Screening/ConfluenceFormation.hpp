@@ -6,6 +6,8 @@
 
 namespace quorla {
 
+struct TechnicalPattern;
+
 // One chart formation reduced to the texts the confluence compares literally.
 struct ConfluenceFormation {
     std::string name;
@@ -19,6 +21,7 @@ struct ConfluenceFormation {
                         double quality)
         : name(std::move(name)), timeframe(std::move(timeframe)), direction(std::move(direction)),
           status(std::move(status)), quality(quality) {}
+    explicit ConfluenceFormation(const TechnicalPattern& pattern);
 };
 
 void to_json(Json& json, const ConfluenceFormation& formation);

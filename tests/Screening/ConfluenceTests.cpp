@@ -1,3 +1,4 @@
+#include "ChartPatterns/TechnicalPattern.hpp"
 #include "Screening/SignalConfluence.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,23 @@ TEST(ConfluenceRecords, InputAndResultJsonForms) {
     EXPECT_ANY_THROW(bad.get<ConfluenceResult>());
     EXPECT_EQ(fromRawValue<ConfluenceStance>("No signal"), S::inactive);
     EXPECT_FALSE(fromRawValue<ConfluenceStance>("bullish"));
+}
+
+TEST(ConfluenceRecords, FormationFromAPattern) {
+    TechnicalPattern pattern;
+    pattern.kind = TechnicalPatternKind::symmetricalTriangle;
+    pattern.timeframe = TechnicalTimeframe::weekly;
+    pattern.direction = TechnicalDirection::undecided;
+    pattern.status = TechnicalPatternStatus::failed;
+    pattern.quality = 71.5;
+    const ConfluenceFormation formation(pattern);
+    EXPECT_EQ(formation.name, "Volatility funnel");
+    EXPECT_EQ(formation.timeframe, "Weekly");
+    EXPECT_EQ(formation.direction, "Undecided");
+    EXPECT_EQ(formation.status, "Failed");
+    EXPECT_EQ(formation.quality, 71.5);
+    pattern.timeframe = TechnicalTimeframe::threeDay;
+    EXPECT_EQ(ConfluenceFormation(pattern).timeframe, "3 Day");
 }
 
 TEST(ConfluenceRecords, CountsAndSummary) {
