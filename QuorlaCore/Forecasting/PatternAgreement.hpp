@@ -11,6 +11,8 @@
 
 namespace quorla {
 
+class ScreenResult;
+
 // How often the analogs' futures went up or down, and how much evidence stands behind that.
 class PatternAgreement {
 public:
@@ -48,6 +50,10 @@ public:
     double outcomeEffectiveCount() const;
     std::int64_t distinctPeriods() const;
     bool isComplete() const;
+
+    // The results whose agreement is complete and whose rate of the direction reaches `minimum`, best first.
+    static std::vector<ScreenResult> ranked(std::vector<ScreenResult> results, AgreementDirection direction,
+                                            double minimum);
 
 private:
     std::vector<Match> matches_;

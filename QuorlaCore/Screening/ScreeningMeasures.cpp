@@ -1,6 +1,8 @@
 #include "Screening/ScreeningMeasures.hpp"
 
+#include "Forecasting/SeriesHelpers.hpp"
 #include "Screening/VolatilityScan.hpp"
+#include "Store/Dates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,9 @@ namespace quorla::ScreeningEngine {
 namespace {
 
 constexpr std::size_t kMinimumHistory = 60;
+constexpr double kStrengthGapLimit = 604'800;
+
+bool isUsableClose(double close) { return close > 0 && std::isfinite(close); }
 
 } // namespace
 
@@ -37,6 +42,30 @@ std::optional<VolatilityResult> volatility(const std::vector<PriceBar>& bars, bo
         result.expansionRate = static_cast<double>(episodes->expansions) / static_cast<double>(episodes->events);
     result.events = episodes->events;
     return result;
+}
+
+std::optional<double> strength(const std::vector<PriceBar>& bars, StrengthPeriod period,
+                               std::optional<std::size_t> endingAt) {
+    if (bars.empty()) return std::nullopt;
+    const std::size_t end = endingAt.value_or(bars.size() - 1);
+    if (end < 1 || end >= bars.size()) return std::nullopt;
+    const PriceBar& last = bars[end];
+    if (!isUsableClose(last.close)) return std::nullopt;
+
+    std::size_t reference = end - 1;
+    if (period != StrengthPeriod::day) {
+        const Date target = period == StrengthPeriod::week ? last.date.addingSeconds(-7 * Dates::kSecondsPerDay)
+                                                           : Dates::month(last.date, -*months(period));
+        const auto found = index(target, bars);
+        if (!found) return std::nullopt;
+        reference = static_cast<std::size_t>(*found);
+        if (target.secondsSince(bars[reference].date) > kStrengthGapLimit || reference >= end) return std::nullopt;
+    }
+    if (!isUsableClose(bars[reference].close)) return std::nullopt;
+    if (last.date.secondsSince(bars[end - 1].date) > kStrengthGapLimit) return std::nullopt;
+    const double value = last.close / bars[reference].close - 1;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 } // namespace quorla::ScreeningEngine
