@@ -1,5 +1,6 @@
 #include "Forecasting/SignalFeatures.hpp"
 
+#include "Forecasting/SeriesHelpers.hpp"
 #include "Store/Dates.hpp"
 
 #include <algorithm>
@@ -31,9 +32,8 @@ public:
 
     // Number of bars dated on or before `date`.
     std::size_t countOnOrBefore(Date date) const {
-        return static_cast<std::size_t>(std::upper_bound(bars_.begin(), bars_.end(), date,
-                                                         [](Date d, const PriceBar& bar) { return d < bar.date; }) -
-                                        bars_.begin());
+        const auto last = ScreeningEngine::index(date, bars_);
+        return last ? static_cast<std::size_t>(*last) + 1 : 0;
     }
     // The bar in force on `date`, or the first bar when none is.
     std::size_t at(Date date) const {

@@ -1,5 +1,5 @@
 #include "Forecasting/SignalFeatures.hpp"
-#include "SignalAssets.hpp"
+#include "Forecasting/AnalogFixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 namespace quorla {
 namespace {
 
-using test::dailyAsset;
+using test::dailyBars;
 using test::day;
+using test::makeAsset;
 
 std::size_t feature(std::string_view name) {
     for (std::size_t i = 0; i < SignalFeatures::names.size(); ++i)
@@ -20,7 +21,7 @@ std::size_t feature(std::string_view name) {
 
 // Steady log growth of 0.0005 a day, so every return is the growth times the days it spans.
 Asset steadyAsset(AssetClass category, int days) {
-    return dailyAsset(category, day("2017-01-01"), days, [](int i) { return 100 * std::exp(0.0005 * i); });
+    return makeAsset("STEADY", dailyBars(day("2017-01-01"), days, [](std::size_t i) { return 100 * std::exp(0.0005 * i); }), category);
 }
 
 TEST(SignalFeatures, SteadyGrowthGivesExactFeatures) {
@@ -63,7 +64,7 @@ TEST(SignalFeatures, LongHistoryCoverageAndShortHistoryGrowth) {
     const auto y = *SignalFeatures::make(young, nullptr);
     EXPECT_NEAR(y[feature("growth5")], 0.0005 * 365, 1e-12);
     // Large values are clamped: growth to ±0.3 and every feature to ±5.
-    const auto steep = dailyAsset(AssetClass::stocks, day("2017-01-01"), 800, [](int i) { return std::exp(0.03 * i); });
+    const auto steep = makeAsset("STEEP", dailyBars(day("2017-01-01"), 800, [](std::size_t i) { return std::exp(0.03 * i); }));
     const auto z = *SignalFeatures::make(steep, nullptr);
     EXPECT_EQ(z[feature("growth3")], 0.3);
     EXPECT_EQ(z[feature("r12")], 5);
@@ -73,9 +74,9 @@ TEST(SignalFeatures, LongHistoryCoverageAndShortHistoryGrowth) {
 }
 
 TEST(SignalFeatures, CryptoVolatilityAnnualisesWith365) {
-    const auto zigzag = [](int i) { return i % 2 == 0 ? 100.0 : 101.0; };
-    const auto stock = dailyAsset(AssetClass::stocks, day("2017-01-01"), 500, zigzag);
-    const auto crypto = dailyAsset(AssetClass::crypto, day("2017-01-01"), 500, zigzag);
+    const auto zigzag = [](std::size_t i) { return i % 2 == 0 ? 100.0 : 101.0; };
+    const auto stock = makeAsset("ZIG", dailyBars(day("2017-01-01"), 500, zigzag));
+    const auto crypto = makeAsset("ZAG", dailyBars(day("2017-01-01"), 500, zigzag), AssetClass::crypto);
     const auto xs = *SignalFeatures::make(stock, nullptr);
     const auto xc = *SignalFeatures::make(crypto, nullptr);
     const double r = std::log(1.01);
@@ -94,11 +95,11 @@ Asset sparseYear(int interior) {
     for (int i = 0; i < 400; ++i) bars.push_back({yearStart.addingSeconds((i - 400) * 86400.0), 90});
     for (int i = 0; i < interior; ++i) bars.push_back({yearStart.addingSeconds(i * 2 * 86400.0), 100.0 + i});
     bars.push_back({last, 200});
-    return Asset("S", "S", AssetClass::stocks, "USD", std::move(bars), "Test", "Close", false);
+    return makeAsset("S", std::move(bars));
 }
 
 TEST(SignalFeatures, QualificationOfTheLastYear) {
-    EXPECT_FALSE(SignalFeatures::make(Asset("E", "E", AssetClass::stocks, "USD", {}, "Test", "Close", false), nullptr));
+    EXPECT_FALSE(SignalFeatures::make(makeAsset("E", {}), nullptr));
     EXPECT_TRUE(SignalFeatures::make(sparseYear(180), nullptr));  // e − s = 180
     EXPECT_FALSE(SignalFeatures::make(sparseYear(179), nullptr)); // e − s = 179
 
@@ -147,8 +148,9 @@ TEST(SignalFeatures, YearStartBarMustBeWithinAWeek) {
 
 TEST(SignalFeatures, MarketFeatures) {
     const auto target = steadyAsset(AssetClass::stocks, 900);
-    const auto market = dailyAsset(AssetClass::indexes, day("2016-06-01"), 1300,
-                                   [](int i) { return 1000 * std::exp(0.0002 * i + 0.01 * std::sin(i)); }, "SPX");
+    const auto market = makeAsset("SPX", dailyBars(day("2016-06-01"), 1300, [](std::size_t i) {
+        return 1000 * std::exp(0.0002 * i + 0.01 * std::sin(i));
+    }), AssetClass::indexes);
     const auto x = *SignalFeatures::make(target, &market);
     const auto own = *SignalFeatures::make(market, nullptr);
     EXPECT_EQ(x[feature("market_missing")], 0);
@@ -180,7 +182,7 @@ TEST(SignalFeatures, MarketFeatures) {
         EXPECT_EQ(withStale[feature("market_missing")], behind == 7 ? 1 : 0) << behind;
     }
     // A market that starts after the target's last bar counts as missing too.
-    const auto later = dailyAsset(AssetClass::indexes, day("2030-01-01"), 600, [](int) { return 1.0; });
+    const auto later = makeAsset("LATE", dailyBars(day("2030-01-01"), 600, [](std::size_t) { return 1.0; }), AssetClass::indexes);
     const auto withLater = *SignalFeatures::make(target, &later);
     EXPECT_EQ(withLater[feature("market_missing")], 1);
     EXPECT_EQ(withLater[feature("relative_r12")], withLater[feature("r12")]);
