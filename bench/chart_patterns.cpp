@@ -44,28 +44,34 @@ const std::vector<Asset>& thousandAssets() {
     return assets;
 }
 
+// Argument 0: the assets are handed over shared, as a caller that keeps them shared would; 1: as plain values,
+// which the scans then copy once each.
 void BM_Scan1000Assets(benchmark::State& state) {
     const auto& assets = thousandAssets();
+    std::vector<std::shared_ptr<const Asset>> shared;
+    for (const auto& asset : assets) shared.push_back(std::make_shared<const Asset>(asset));
+    const bool copied = state.range(0) == 1;
     const Date asOf = *Dates::parse("2100-01-01");
     std::size_t scans = 0;
     std::size_t patterns = 0;
     double milliseconds = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
-        const auto result = ChartPatternScanner::scan(assets, asOf);
+        const auto result = copied ? ChartPatternScanner::scan(assets, asOf) : ChartPatternScanner::scan(shared, asOf);
         milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
         scans = result.size();
         patterns = 0;
         for (const auto& scan : result) patterns += scan.patterns.size();
         benchmark::DoNotOptimize(result.data());
     }
+    state.SetLabel(copied ? "assets copied into the scans" : "shared assets");
     state.counters["scans"] = static_cast<double>(scans);
     state.counters["patterns"] = static_cast<double>(patterns);
     const double perRun = milliseconds / static_cast<double>(state.iterations());
     state.counters["ms_per_scan"] = perRun;
     state.counters["ms_per_asset_timeframe"] = perRun / static_cast<double>(std::max<std::size_t>(scans, 1));
 }
-BENCHMARK(BM_Scan1000Assets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Scan1000Assets)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Replays every real history on one timeframe over its whole span; the counter is the mean per asset.
 void BM_ReplayPerAsset(benchmark::State& state) {

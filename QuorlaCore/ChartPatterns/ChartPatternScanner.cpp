@@ -68,36 +68,41 @@ Date availableAt(Date date, TechnicalTimeframe timeframe) {
 }
 
 std::vector<PriceBar> bars(std::span<const PriceBar> daily, TechnicalTimeframe timeframe, Date asOf) {
-    std::vector<PriceBar> kept;
-    kept.reserve(daily.size());
-    std::copy_if(daily.begin(), daily.end(), std::back_inserter(kept),
-                 [&](const PriceBar& bar) { return bar.date <= asOf; });
+    const auto kept = [&](const PriceBar& bar) { return bar.date <= asOf; };
+    std::vector<PriceBar> result;
     switch (timeframe) {
-    case TechnicalTimeframe::daily: return kept;
+    case TechnicalTimeframe::daily:
+        result.reserve(daily.size());
+        std::copy_if(daily.begin(), daily.end(), std::back_inserter(result), kept);
+        return result;
     case TechnicalTimeframe::threeDay: {
-        std::vector<PriceBar> result;
-        result.reserve(kept.size() / 3);
-        for (std::size_t i = 2; i < kept.size(); i += 3) result.push_back(kept[i]);
+        // The third of each group of three kept bars; a trailing partial group is left out.
+        result.reserve(daily.size() / 3);
+        std::size_t count = 0;
+        for (const PriceBar& bar : daily)
+            if (kept(bar) && ++count % 3 == 0) result.push_back(bar);
         return result;
     }
     case TechnicalTimeframe::weekly: {
-        std::vector<PriceBar> result;
-        if (std::any_of(kept.begin(), kept.end(), [](const PriceBar& bar) {
-                return !std::isfinite(bar.date.secondsSinceReferenceDate);
+        if (std::any_of(daily.begin(), daily.end(), [&](const PriceBar& bar) {
+                return kept(bar) && !std::isfinite(bar.date.secondsSinceReferenceDate);
             }))
             return result;
         const double openWeek = weekNumber(asOf);
         const PriceBar* latest = nullptr;
-        for (const PriceBar& bar : kept) {
-            if (latest && weekNumber(bar.date) != weekNumber(latest->date) && weekNumber(latest->date) < openWeek)
-                result.push_back(*latest);
+        double latestWeek = 0;
+        for (const PriceBar& bar : daily) {
+            if (!kept(bar)) continue;
+            const double week = weekNumber(bar.date);
+            if (latest && week != latestWeek && latestWeek < openWeek) result.push_back(*latest);
             latest = &bar;
+            latestWeek = week;
         }
-        if (latest && weekNumber(latest->date) < openWeek) result.push_back(*latest);
+        if (latest && latestWeek < openWeek) result.push_back(*latest);
         return result;
     }
     }
-    return {};
+    return result;
 }
 
 bool isEligible(std::span<const PriceBar> window, TechnicalTimeframe timeframe) {
