@@ -10,7 +10,7 @@
 #include "Store/StablecoinPolicy.hpp"
 
 // The evidence tool's reader, so that the tool and the benchmark read the fixtures one way.
-#include "../tools/chart-pattern-evidence/MarketSeries.cpp"
+#include "../tools/chart-pattern-evidence/EvidenceInput.cpp"
 
 #include <benchmark/benchmark.h>
 

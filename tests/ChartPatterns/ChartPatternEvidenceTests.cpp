@@ -2,7 +2,11 @@
 #include "ChartPatterns/TechnicalPatternReplay.hpp"
 #include "Store/Dates.hpp"
 #include "Support/DoubleFormat.hpp"
+#include "Store/HistoryStore.hpp"
 #include "support/TestSupport.hpp"
+
+// The evidence tool's input reader, to fill a database with the very series the tool reads.
+#include "../../tools/chart-pattern-evidence/EvidenceInput.cpp"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +19,27 @@ const std::filesystem::path kShipped = test::sourceDirectory() / "QuorlaCore/res
 
 // The shipped resource is produced by the evidence tool from the project's own market fixtures; the same input
 // and settings must give the same bytes.
+const std::filesystem::path kSeries = test::sourceDirectory() / "tools/chart-pattern-evidence/series.csv";
+
+// Runs the evidence tool with the shipped file's settings over the given input options.
+std::string regenerated(const ChartPatternEvidence& shipped, const std::string& input, const test::TempDir& dir) {
+    const auto output = dir / "evidence.json";
+    const std::string command =
+        (test::buildDirectory() / "bin/chart-pattern-evidence").string() + " " + input + " --start " +
+        Dates::string(shipped.start) + " --end " + Dates::string(shipped.end) + " --minimum-quality " +
+        formatDouble(shipped.minimumQuality) + " --generated-at " +
+        formatDouble(shipped.generatedAt.secondsSinceReferenceDate) + " --output " + output.string() + " > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return test::readFile(output);
+}
+
 TEST(ChartPatternEvidence, ShippedResourceRegeneratesByteForByteAndLoads) {
     const auto shipped = ChartPatternEvidence::load(kShipped);
     ASSERT_TRUE(shipped);
 
     test::TempDir dir;
-    const auto output = dir / "evidence.json";
-    const std::string command =
-        (test::buildDirectory() / "bin/chart-pattern-evidence").string() + " --market " +
-        test::fixturePath("market").string() + " --series " +
-        (test::sourceDirectory() / "tools/chart-pattern-evidence/series.csv").string() + " --start " +
-        Dates::string(shipped->start) + " --end " + Dates::string(shipped->end) + " --minimum-quality " +
-        formatDouble(shipped->minimumQuality) + " --generated-at " +
-        formatDouble(shipped->generatedAt.secondsSinceReferenceDate) + " --output " + output.string() + " > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(test::readFile(output), test::readFile(kShipped));
+    const std::string input = "--market " + test::fixturePath("market").string() + " --series " + kSeries.string();
+    EXPECT_EQ(regenerated(*shipped, input, dir), test::readFile(kShipped));
 
     // The build copies the resource where the core looks for it.
     const auto& bundled = ChartPatternEvidence::bundled();
@@ -38,6 +48,32 @@ TEST(ChartPatternEvidence, ShippedResourceRegeneratesByteForByteAndLoads) {
     EXPECT_EQ(bundled->universeCount, shipped->universeCount);
     EXPECT_EQ(bundled->metrics.size(), shipped->metrics.size());
     EXPECT_TRUE(bundled->metric(TechnicalPatternKind::doubleBottom, TechnicalTimeframe::daily));
+}
+
+TEST(ChartPatternEvidence, ToolReadsTheSameHistoriesFromAHistoryDatabase) {
+    const auto shipped = ChartPatternEvidence::load(kShipped);
+    ASSERT_TRUE(shipped);
+    test::TempDir dir;
+    const auto database = dir / "history.sqlite";
+    {
+        HistoryStore store(database);
+        for (const auto& asset : readMarketSeries(kSeries, test::fixturePath("market"))) store.replace(asset, false);
+    }
+    const auto fromDatabase = Json::parse(regenerated(*shipped, "--database " + database.string(), dir))
+                                  .get<ChartPatternEvidence>();
+    EXPECT_EQ(fromDatabase.universeCount, shipped->universeCount);
+    ASSERT_EQ(fromDatabase.metrics.size(), shipped->metrics.size());
+    for (std::size_t k = 0; k < shipped->metrics.size(); ++k) {
+        const auto& a = fromDatabase.metrics[k];
+        const auto& b = shipped->metrics[k];
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.timeframe, b.timeframe);
+        EXPECT_EQ(a.sampleCount, b.sampleCount);
+        EXPECT_EQ(a.assetCount, b.assetCount);
+        EXPECT_DOUBLE_EQ(a.directionalHitRate, b.directionalHitRate);
+        // The database lists assets in id order, so sums run in another order.
+        EXPECT_NEAR(a.meanLongReturn, b.meanLongReturn, 1e-12);
+    }
 }
 
 TEST(ChartPatternEvidence, OnlyThisDetectorVersionLoadsAndTheFirstMatchingMetricWins) {

@@ -1,13 +1,14 @@
 // Replays the chart-pattern detector over real daily histories and writes the evidence resource
 // chart-pattern-evidence.json.
 //
-//   chart-pattern-evidence --market <folder> --series <series.csv> --end <yyyy-mm-dd>
-//       [--start <yyyy-mm-dd>] [--minimum-quality <q>] [--generated-at <seconds since 2001>] --output <file>
+//   chart-pattern-evidence (--database <history.sqlite> | --market <folder> --series <series.csv>)
+//       --end <yyyy-mm-dd> [--start <yyyy-mm-dd>] [--minimum-quality <q>] [--generated-at <seconds since 2001>]
+//       --output <file>
 
 #include "ChartPatterns/ChartPatternEvidence.hpp"
 #include "ChartPatterns/ChartPatternScanner.hpp"
 #include "ChartPatterns/TechnicalPatternReplay.hpp"
-#include "MarketSeries.hpp"
+#include "EvidenceInput.hpp"
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
 #include "Store/StablecoinPolicy.hpp"
@@ -27,6 +28,7 @@ using namespace quorla;
 namespace {
 
 struct Options {
+    std::filesystem::path database;
     std::filesystem::path market;
     std::filesystem::path series;
     Date start = *Dates::parse("1900-01-01");
@@ -48,7 +50,8 @@ Options parse(int argc, char** argv) {
         const std::string flag = argv[i];
         if (i + 1 >= argc) throw DataError::invalid("Missing value for " + flag);
         const std::string value = argv[++i];
-        if (flag == "--market") options.market = value;
+        if (flag == "--database") options.database = value;
+        else if (flag == "--market") options.market = value;
         else if (flag == "--series") options.series = value;
         else if (flag == "--start") options.start = dayOption(value);
         else if (flag == "--end") options.end = dayOption(value);
@@ -57,10 +60,11 @@ Options parse(int argc, char** argv) {
         else if (flag == "--output") options.output = value;
         else throw DataError::invalid("Unknown option " + flag);
     }
-    if (options.market.empty() || options.series.empty() || !options.end || options.output.empty())
-        throw DataError::invalid("Usage: chart-pattern-evidence --market <folder> --series <csv> --end <yyyy-mm-dd> "
-                                 "--output <file> [--start <yyyy-mm-dd>] [--minimum-quality <q>] "
-                                 "[--generated-at <seconds since 2001>]");
+    const bool oneSource = options.database.empty() != (options.market.empty() || options.series.empty());
+    if (!oneSource || !options.end || options.output.empty())
+        throw DataError::invalid("Usage: chart-pattern-evidence (--database <history.sqlite> | --market <folder> "
+                                 "--series <csv>) --end <yyyy-mm-dd> --output <file> [--start <yyyy-mm-dd>] "
+                                 "[--minimum-quality <q>] [--generated-at <seconds since 2001>]");
     return options;
 }
 
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
     try {
         const Options options = parse(argc, argv);
         StablecoinPolicy::loadOrExit();
-        const auto assets = readMarketSeries(options.series, options.market);
+        const auto assets = options.database.empty() ? readMarketSeries(options.series, options.market)
+                                                     : readHistoryDatabase(options.database);
         if (assets.empty()) throw DataError::invalid("No histories to replay");
         const auto outcomes = replayAll(assets, options);
 

@@ -1,7 +1,8 @@
-#include "MarketSeries.hpp"
+#include "EvidenceInput.hpp"
 
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
+#include "Store/HistoryStore.hpp"
 
 #include <fstream>
 #include <map>
@@ -42,6 +43,11 @@ std::size_t columnIndex(const std::vector<std::string>& header, const std::strin
 }
 
 } // namespace
+
+std::vector<quorla::Asset> readHistoryDatabase(const std::filesystem::path& database) {
+    if (!std::filesystem::exists(database)) throw DataError::invalid("No database at " + database.string());
+    return quorla::HistoryStore(database, true).allAssets();
+}
 
 std::vector<quorla::Asset> readMarketSeries(const std::filesystem::path& seriesList,
                                             const std::filesystem::path& marketDirectory) {
