@@ -1,0 +1,174 @@
+#include "Screening/ScreeningEngine.hpp"
+
+#include "Forecasting/ClosestPatternBank.hpp"
+#include "Forecasting/CrossAssetPatterns.hpp"
+#include "Forecasting/PatternForecast.hpp"
+#include "Forecasting/PatternPolicy.hpp"
+#include "Forecasting/WeightedCalibration.hpp"
+#include "Forecasting/WeightedPatternForecast.hpp"
+#include "Forecasting/WeightedPatternPolicy.hpp"
+#include "Store/Dates.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <variant>
+
+namespace quorla::ScreeningEngine {
+namespace {
+
+constexpr int kVolatilityWindow = 20;
+constexpr std::size_t kMaximumWorkers = 4;
+constexpr std::int64_t kMaximumPeers = 20;
+
+bool isScreenable(const Asset& asset) { return !asset.needsCorporateActionRepair() && !asset.isStablecoin(); }
+
+std::vector<Asset> poolOf(const std::vector<Asset>& assets) {
+    std::vector<Asset> pool;
+    for (const auto& asset : assets)
+        if (isScreenable(asset)) pool.push_back(asset);
+    return pool;
+}
+
+std::map<StrengthPeriod, double> strengths(const std::vector<PriceBar>& bars) {
+    std::map<StrengthPeriod, double> values;
+    for (const auto period : kAllStrengthPeriods)
+        if (const auto value = strength(bars, period)) values.emplace(period, *value);
+    return values;
+}
+
+std::optional<VolatilityResult> volatilityOf(const Asset& asset, const std::vector<PriceBar>& bars,
+                                             CancellationToken token) {
+    return volatility(bars, asset.category == AssetClass::crypto, kVolatilityWindow, token);
+}
+
+// One library per run, shared read-only by the workers.
+using Library = std::variant<ClosestPatternBank, CrossAssetPatterns>;
+
+struct Run {
+    Horizon forecast;
+    MatchScope scope;
+    bool useSignal;
+    bool useStrict;
+    const Library& library;
+    const Asset* market;
+};
+
+PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& library, const Asset& target,
+                                 CancellationToken token) {
+    auto comparison = library.comparison(target, run.scope, kMaximumPeers, false, token);
+    if (const auto& weighted = WeightedPatternPolicy::current())
+        return WeightedPatternForecast::apply(comparison.riskAware, target, run.forecast, *weighted,
+                                              WeightedCalibration::current());
+    const auto& policy = PatternPolicy::current();
+    auto chosen = policy.method == "risk" ? std::move(comparison.riskAware) : std::move(comparison.legacy);
+    chosen.estimate = PatternForecast::estimate(chosen, target, run.forecast, policy);
+    return chosen;
+}
+
+PatternResult analogForecast(const Run& run, const Asset& target, CancellationToken token) {
+    if (const auto* bank = std::get_if<ClosestPatternBank>(&run.library)) return bank->match(target, run.scope, token);
+    return crossAssetForecast(run, std::get<CrossAssetPatterns>(run.library), target, token);
+}
+
+ScreenResult screenOne(const Run& run, const Asset& asset, CancellationToken token) {
+    const Asset working = workingCopy(asset);
+    auto pattern = analogForecast(run, working, token);
+    return ScreenResult(asset, std::move(pattern), volatilityOf(asset, working.bars, token), strengths(working.bars));
+}
+
+} // namespace
+
+Asset workingCopy(const Asset& asset) {
+    if (asset.bars.empty()) return asset;
+    const Date cutoff = Dates::month(asset.bars.back().date, -1200);
+    if (!(asset.bars.front().date < cutoff)) return asset;
+    Asset copy = asset;
+    copy.bars.clear();
+    std::copy_if(asset.bars.begin(), asset.bars.end(), std::back_inserter(copy.bars),
+                 [&](const PriceBar& bar) { return bar.date >= cutoff; });
+    return copy;
+}
+
+namespace detail {
+
+std::vector<std::vector<std::size_t>> dealt(std::size_t count) {
+    const std::size_t workers = std::min(count, kMaximumWorkers);
+    std::vector<std::vector<std::size_t>> positions(workers);
+    for (std::size_t position = 0; position < count; ++position) positions[position % workers].push_back(position);
+    return positions;
+}
+
+std::vector<ScreenResult> inPoolOrder(std::vector<std::vector<std::pair<std::size_t, ScreenResult>>> lists,
+                                      std::size_t count, CancellationToken token) {
+    if (token.stop_requested()) return {};
+    std::vector<std::optional<ScreenResult>> slots(count);
+    for (auto& list : lists)
+        for (auto& [position, result] : list) slots[position].emplace(std::move(result));
+    std::vector<ScreenResult> results;
+    results.reserve(count);
+    for (auto& slot : slots)
+        if (slot) results.push_back(std::move(*slot));
+    return results;
+}
+
+const Asset* marketAsset(const std::vector<Asset>& pool) {
+    for (const auto& asset : pool)
+        if (asset.category == AssetClass::indexes && (asset.symbol == "SPX" || asset.providerSymbol == "^GSPC"))
+            return &asset;
+    return nullptr;
+}
+
+} // namespace detail
+
+std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast,
+                                             MatchScope scope, bool useSignal, bool useStrict, bool useClosest,
+                                             CancellationToken token) {
+    const auto pool = poolOf(assets);
+    if (pool.empty() || token.stop_requested()) return {};
+
+    const Library library = useClosest && !useStrict
+                                ? Library(std::in_place_type<ClosestPatternBank>, pool, lookback, forecast, token)
+                                : Library(std::in_place_type<CrossAssetPatterns>, pool, lookback, forecast, token);
+    const Run run{forecast, scope, useSignal, useStrict, library, detail::marketAsset(pool)};
+    if (token.stop_requested()) return {};
+
+    const auto positions = detail::dealt(pool.size());
+    std::vector<std::vector<std::pair<std::size_t, ScreenResult>>> lists(positions.size());
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(positions.size());
+        for (std::size_t w = 0; w < positions.size(); ++w)
+            workers.emplace_back([&, w](std::stop_token stop) {
+                for (const std::size_t position : positions[w]) {
+                    if (stop.stop_requested()) return;
+                    lists[w].emplace_back(position, screenOne(run, pool[position], stop));
+                }
+            });
+        // The caller's cancellation reaches each worker through the worker's own stop token.
+        const std::stop_callback forward(token, [&workers] {
+            for (auto& worker : workers) worker.request_stop();
+        });
+        for (auto& worker : workers) worker.join();
+    }
+    return detail::inPoolOrder(std::move(lists), pool.size(), token);
+}
+
+std::vector<ScreenResult> screen(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast, MatchScope scope) {
+    const auto pool = poolOf(assets);
+    const ClosestPatternBank bank(pool, lookback, forecast);
+    std::vector<ScreenResult> results;
+    results.reserve(pool.size());
+    for (const auto& asset : pool) {
+        const Asset working = workingCopy(asset);
+        results.emplace_back(asset, bank.match(working, scope), volatilityOf(asset, working.bars, {}),
+                             strengths(working.bars));
+    }
+    return results;
+}
+
+ScreenResult webMetrics(const Asset& asset) {
+    return ScreenResult(asset, PatternResult{}, volatilityOf(asset, asset.bars, {}), strengths(asset.bars));
+}
+
+} // namespace quorla::ScreeningEngine
