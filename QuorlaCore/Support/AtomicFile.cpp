@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ private:
 
 } // namespace
 
-void writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::optional<std::filesystem::perms> permissions) {
     const auto temporary = temporarySibling(file);
     // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -62,6 +64,8 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         data += written;
         left -= static_cast<std::size_t>(written);
     }
+    if (permissions && ::fchmod(fd.get(), static_cast<mode_t>(*permissions)) != 0)
+        discard("Cannot set file permissions", errno);
     if (::fsync(fd.get()) != 0) discard("Cannot write file", errno);
     if (fd.close() != 0) discard("Cannot write file", errno);
     if (::rename(temporary.c_str(), file.c_str()) != 0) {

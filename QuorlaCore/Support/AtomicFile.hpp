@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,10 @@ namespace quorla {
 
 // Replaces `file` with `contents` through a temporary file in the same folder renamed into place,
 // so a reader in another process sees either the old or the new complete file. The folder must exist.
+// With `permissions`, the new file has exactly those before it appears under its name.
 // Failures throw std::filesystem::filesystem_error and leave the previous file intact.
-void writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::optional<std::filesystem::perms> permissions = std::nullopt);
 
 // The whole file; a missing or unreadable file throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
