@@ -43,6 +43,8 @@ LoopbackServer::LoopbackServer(Scheme scheme) : scheme_(scheme) {
         server_ = std::make_unique<httplib::Server>();
     }
     if (!server_->is_valid()) throw std::runtime_error("the loopback server could not be set up");
+    // Without it a reply written in two pieces waits for the client's delayed acknowledgement (~40 ms).
+    server_->set_tcp_nodelay(true);
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
