@@ -1,5 +1,7 @@
 #include "Acquisition/StrictJson.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 #include <limits>
 
 namespace quorla::StrictJson {
@@ -13,16 +15,9 @@ namespace {
 } // namespace
 
 int integer(const Json& object, const char* key) {
-    const auto& value = object.at(key);
-    if (value.is_number_unsigned()) {
-        if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-            mismatch(value, key, "an integer in range");
-        return static_cast<int>(value.get<std::uint64_t>());
-    }
-    if (!value.is_number_integer()) mismatch(value, key, "an integer");
-    const auto number = value.get<std::int64_t>();
+    const auto number = requiredInteger(object, key);
     if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        mismatch(value, key, "an integer in range");
+        mismatch(object.at(key), key, "an integer in range");
     return static_cast<int>(number);
 }
 

@@ -6,7 +6,7 @@
 
 namespace quorla::StrictJson {
 
-// Members of the refresh files are decoded without conversions: a fraction is not an integer
+// Members of the refresh files are decoded without conversions: 1.5 is not an integer
 // and a number is not a Boolean.
 int integer(const Json& object, const char* key);
 bool boolean(const Json& object, const char* key);
