@@ -2,11 +2,7 @@
 #include "ChartPatterns/TechnicalPatternReplay.hpp"
 #include "Store/Dates.hpp"
 #include "Support/DoubleFormat.hpp"
-#include "Store/HistoryStore.hpp"
 #include "support/TestSupport.hpp"
-
-// The evidence tool's input reader, to fill a database with the very series the tool reads.
-#include "../../tools/chart-pattern-evidence/EvidenceInput.cpp"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +13,11 @@ namespace {
 
 const std::filesystem::path kShipped = test::sourceDirectory() / "QuorlaCore/resources/chart-pattern-evidence.json";
 
-// The shipped resource is produced by the evidence tool from the project's own market fixtures; the same input
-// and settings must give the same bytes.
+// The shipped resource is produced by the evidence tool from the seed database; the same input and settings
+// must give the same bytes.
 const std::filesystem::path kSeries = test::sourceDirectory() / "tools/chart-pattern-evidence/series.csv";
+// The seed database that the build makes from the project's real series.
+const std::filesystem::path kSeed = test::buildDirectory() / "resources/app/seed-history.sqlite";
 
 // Runs the evidence tool with the shipped file's settings over the given input options.
 std::string regenerated(const ChartPatternEvidence& shipped, const std::string& input, const test::TempDir& dir) {
@@ -38,8 +36,8 @@ TEST(ChartPatternEvidence, ShippedResourceRegeneratesByteForByteAndLoads) {
     ASSERT_TRUE(shipped);
 
     test::TempDir dir;
-    const std::string input = "--market " + test::fixturePath("market").string() + " --series " + kSeries.string();
-    EXPECT_EQ(regenerated(*shipped, input, dir), test::readFile(kShipped));
+    EXPECT_EQ(regenerated(*shipped, "--database " + kSeed.string(), dir), test::readFile(kShipped))
+        << "the detector or the seed data changed: regenerate the resource as tools/chart-pattern-evidence says";
 
     // The build copies the resource where the core looks for it.
     const auto& bundled = ChartPatternEvidence::bundled();
@@ -50,28 +48,23 @@ TEST(ChartPatternEvidence, ShippedResourceRegeneratesByteForByteAndLoads) {
     EXPECT_TRUE(bundled->metric(TechnicalPatternKind::doubleBottom, TechnicalTimeframe::daily));
 }
 
-TEST(ChartPatternEvidence, ToolReadsTheSameHistoriesFromAHistoryDatabase) {
+TEST(ChartPatternEvidence, ToolReadsTheSameHistoriesFromTheRealSeries) {
     const auto shipped = ChartPatternEvidence::load(kShipped);
     ASSERT_TRUE(shipped);
     test::TempDir dir;
-    const auto database = dir / "history.sqlite";
-    {
-        HistoryStore store(database);
-        for (const auto& asset : readMarketSeries(kSeries, test::fixturePath("market"))) store.replace(asset, false);
-    }
-    const auto fromDatabase = Json::parse(regenerated(*shipped, "--database " + database.string(), dir))
-                                  .get<ChartPatternEvidence>();
-    EXPECT_EQ(fromDatabase.universeCount, shipped->universeCount);
-    ASSERT_EQ(fromDatabase.metrics.size(), shipped->metrics.size());
+    const std::string input = "--market " + test::fixturePath("market").string() + " --series " + kSeries.string();
+    const auto fromSeries = Json::parse(regenerated(*shipped, input, dir)).get<ChartPatternEvidence>();
+    EXPECT_EQ(fromSeries.universeCount, shipped->universeCount);
+    ASSERT_EQ(fromSeries.metrics.size(), shipped->metrics.size());
     for (std::size_t k = 0; k < shipped->metrics.size(); ++k) {
-        const auto& a = fromDatabase.metrics[k];
+        const auto& a = fromSeries.metrics[k];
         const auto& b = shipped->metrics[k];
         EXPECT_EQ(a.kind, b.kind);
         EXPECT_EQ(a.timeframe, b.timeframe);
         EXPECT_EQ(a.sampleCount, b.sampleCount);
         EXPECT_EQ(a.assetCount, b.assetCount);
         EXPECT_DOUBLE_EQ(a.directionalHitRate, b.directionalHitRate);
-        // The database lists assets in id order, so sums run in another order.
+        // The database lists assets in id order, the series list in its own, so sums run in another order.
         EXPECT_NEAR(a.meanLongReturn, b.meanLongReturn, 1e-12);
     }
 }

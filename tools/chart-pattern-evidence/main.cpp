@@ -4,6 +4,10 @@
 //   chart-pattern-evidence (--database <history.sqlite> | --market <folder> --series <series.csv>)
 //       --end <yyyy-mm-dd> [--start <yyyy-mm-dd>] [--minimum-quality <q>] [--generated-at <seconds since 2001>]
 //       --output <file>
+//
+// The shipped QuorlaCore/resources/chart-pattern-evidence.json comes from the seed database the build makes:
+//   chart-pattern-evidence --database <build>/resources/app/seed-history.sqlite --start 1977-12-30 \
+//       --end 2020-04-17 --generated-at 818899200 --output QuorlaCore/resources/chart-pattern-evidence.json
 
 #include "ChartPatterns/ChartPatternEvidence.hpp"
 #include "ChartPatterns/ChartPatternScanner.hpp"
