@@ -195,6 +195,19 @@ std::string CrossAssetPatterns::canonical(const Asset& asset) {
 
 PatternResult CrossAssetPatterns::emptyResult() { return PatternResult{}; }
 
+double CrossAssetPatterns::shapeDistance(double qq, double squaredNorm, double dot) {
+    const double d = qq + squaredNorm - 2 * dot;
+    return d >= 0 ? d / static_cast<double>(N) : 0;
+}
+
+double CrossAssetPatterns::riskAwareScore(double shape, const Risk& target, const Risk& candidate) {
+    const double l = std::log(target.annual / candidate.annual);
+    const double trend = target.trend - candidate.trend;
+    const double roughness = target.roughness - candidate.roughness;
+    return ((shape + kVolatilityWeight * (l * l)) + kTrendWeight * (trend * trend)) +
+           kRoughnessWeight * (roughness * roughness);
+}
+
 std::optional<CrossAssetPatterns::TargetQuery> CrossAssetPatterns::targetQuery(const Asset& target) const {
     if (target.needsCorporateActionRepair() || target.isStablecoin() || target.bars.size() < kFewestTargetBars)
         return std::nullopt;
@@ -282,16 +295,9 @@ CrossAssetPatterns::Comparison CrossAssetPatterns::comparison(const Asset& targe
             const Candidate& candidate = history.candidates[k];
             if (bar(asset, candidate.start).date < query->earliest) continue;
             ++eligible;
-            const double d = query->qq + history.squaredNorms[k] - 2 * dots[k];
-            const double shape = d >= 0 ? d / static_cast<double>(N) : 0;
+            const double shape = shapeDistance(query->qq, history.squaredNorms[k], dots[k]);
             keepSmaller(bestShape, h, k, shape);
-            if (shapeOnly) continue;
-            const double l = std::log(query->risk.annual / candidate.risk.annual);
-            const double trend = query->risk.trend - candidate.risk.trend;
-            const double roughness = query->risk.roughness - candidate.risk.roughness;
-            const double score = ((shape + kVolatilityWeight * (l * l)) + kTrendWeight * (trend * trend)) +
-                                 kRoughnessWeight * (roughness * roughness);
-            keepSmaller(bestScore, h, k, score);
+            if (!shapeOnly) keepSmaller(bestScore, h, k, riskAwareScore(shape, query->risk, candidate.risk));
         }
         // One window per instrument: an earlier history keeps an equal distance.
         auto& shapeSlot = byShape[history.instrument];

@@ -109,6 +109,12 @@ public:
     Match makeMatch(const History& history, const Candidate& candidate, double distance, const TargetQuery& target,
                     std::optional<StrictMatchMetrics> strictMetrics) const;
 
+    // Mean squared difference of two shapes from their dot product and squared norms; 0 when rounding
+    // makes it negative.
+    static double shapeDistance(double qq, double squaredNorm, double dot);
+    // The shape distance plus penalties for differences in volatility, trend and roughness.
+    static double riskAwareScore(double shape, const Risk& target, const Risk& candidate);
+
     // "<category>:<PROVIDER SYMBOL or SYMBOL>": one instrument across sources.
     static std::string canonical(const Asset& asset);
     // A result with no query, no matches and the agreement of no analogs.

@@ -2,6 +2,7 @@
 
 // Small builders of assets and daily histories for the analog-search tests.
 
+#include "Forecasting/Match.hpp"
 #include "Screening/MarketFixture.hpp"
 #include "Store/Asset.hpp"
 #include "Store/Dates.hpp"
@@ -33,6 +34,13 @@ inline std::vector<PriceBar> dailyBars(Date first, std::size_t count, const std:
 inline double wave(std::size_t i, double seed) {
     const double t = static_cast<double>(i);
     return 100 * std::exp(0.0004 * seed * t + 0.05 * std::sin(t / (7 + seed)) + 0.03 * std::cos(t / (3 + seed / 2)));
+}
+
+// An analog whose window ends at `end` and whose outcome runs to `futureEnd`.
+inline Match analog(std::vector<double> forwardPath, double distance = 1, Date end = day("2010-01-04"),
+                    Date futureEnd = day("2010-04-04"), double riskScale = 1) {
+    return Match(Dates::month(end, -12), end, futureEnd, 100 / (1 + distance), distance, {1, 1.1}, std::move(forwardPath),
+                 "Stocks:X", "X", "X name", AssetClass::stocks, riskScale, std::nullopt);
 }
 
 // The thirty Dow Jones stocks of 1990-2001, in symbol order.
