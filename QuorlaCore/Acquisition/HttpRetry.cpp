@@ -1,9 +1,10 @@
 #include "Acquisition/HttpRetry.hpp"
 
+#include "Acquisition/DecimalNumber.hpp"
+
 #include <date/date.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -13,18 +14,6 @@
 namespace quorla::HttpRetry {
 
 namespace {
-
-std::optional<double> wholeDecimal(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    for (const char c : text)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            return std::nullopt;
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + (text.front() == '+' ? 1 : 0), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
 
 std::optional<Date> httpDate(const std::string& text) {
     std::istringstream stream(text);
@@ -44,7 +33,7 @@ bool isRetryable(long status) { return status == 429 || (status >= 500 && status
 double serverWait(const std::optional<std::string>& retryAfter, Date now) {
     if (!retryAfter) return 0;
     double seconds = 0;
-    if (const auto number = wholeDecimal(*retryAfter)) {
+    if (const auto number = parseDecimalNumber(*retryAfter)) {
         seconds = *number;
     } else if (const auto instant = httpDate(*retryAfter)) {
         seconds = instant->secondsSince(now);

@@ -1,6 +1,7 @@
 #include "Acquisition/SupabaseArchive.hpp"
 
 #include "Acquisition/HttpRetry.hpp"
+#include "Acquisition/UrlEncoding.hpp"
 #include "Acquisition/UrlParts.hpp"
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
@@ -142,7 +143,7 @@ std::string SupabaseArchive::request(const std::string& path, const std::string&
     call.url = origin_ + "/rest/v1/" + path;
     for (std::size_t i = 0; i < query.size(); ++i) {
         call.url += i == 0 ? '?' : '&';
-        call.url += percentEncoded(query[i].first) + "=" + percentEncoded(query[i].second);
+        call.url += percentEncodedQueryComponent(query[i].first) + "=" + percentEncodedQueryComponent(query[i].second);
     }
     if (body) call.body = *body;
     call.headers.push_back({"apikey", secret_});

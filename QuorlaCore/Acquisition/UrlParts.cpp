@@ -39,21 +39,4 @@ std::optional<UrlParts> UrlParts::parse(const std::string& url) {
     return parts;
 }
 
-std::string percentEncoded(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string result;
-    for (const unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            result += static_cast<char>(c);
-        } else {
-            result += '%';
-            result += kHex[c >> 4];
-            result += kHex[c & 15];
-        }
-    }
-    return result;
-}
-
 } // namespace quorla

@@ -22,7 +22,4 @@ struct UrlParts {
     static std::optional<UrlParts> parse(const std::string& url);
 };
 
-// Every byte but the unreserved ones percent-encoded, for query names and values.
-std::string percentEncoded(std::string_view text);
-
 } // namespace quorla
