@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Store/Asset.hpp"
+#include "Store/BundledHistoryIdentity.hpp"
+#include "Store/SharedHistoryTransfer.hpp"
+#include "Support/Date.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,7 +43,34 @@ public:
     // A successful write ends archive management and marks the asset personal.
     void replace(const Asset& asset, bool protectHistory);
 
+    // Adds the seed's missing assets and refreshes unmanaged copies of the same download that are
+    // older or await a corporate-action repair; personal copies stay. Does nothing while another
+    // import holds the lease. Returns the seed assets it could not take, id → reason.
+    std::map<std::string, std::string> mergeSeed(const std::filesystem::path& seed);
+    // Asset id → archive revision of every asset the shared archive manages.
+    std::map<std::string, std::string> sharedRevisions() const;
+    // Applies every transfer in one transaction or none; returns the ids left alone because the
+    // archive does not own the saved copy or the patch chain cannot be based on it.
+    std::vector<std::string> applySharedTransfers(const std::vector<SharedHistoryTransfer>& transfers,
+                                                  const BundledHistoryIdentity::Fingerprints& bundledFingerprints);
+    std::vector<std::string> applyShared(const std::vector<std::pair<SharedAssetRevision, std::string>>& snapshots,
+                                         const BundledHistoryIdentity::Fingerprints& bundledFingerprints);
+
+    // The last import status of one asset.
+    void log(const std::string& symbol, const std::string& status, const std::string& message);
+    // Books the next provider request slot shared by every process; returns the seconds to wait.
+    double reserveRequest(double gap, Date now);
+    // Backs off: no request before now + seconds.
+    void deferRequests(double seconds, Date now);
+    // Changes when another connection commits to the database.
+    std::int64_t dataVersion() const;
+    // A standalone copy of the database; an existing file there is replaced only by a complete copy.
+    void backup(const std::filesystem::path& destination) const;
+
 private:
+    // (id, metadata text) of every saved row, undecoded, so one bad row can be passed over.
+    std::vector<std::pair<std::string, std::string>> metadataRows() const;
+
     // bundled: a seed write, which never touches a personal asset and marks nothing personal.
     void replace(const Asset& asset, bool protectHistory, bool bundled);
 

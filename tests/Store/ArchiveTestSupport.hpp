@@ -1,18 +1,33 @@
 #pragma once
 
 #include "Store/Asset.hpp"
+#include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
 #include "Store/Sha256.hpp"
 #include "Store/SharedAssetRevision.hpp"
 #include "Store/SharedHistoryPatch.hpp"
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace quorla::test {
 
 inline Date day(const char* text) { return *Dates::parse(text); }
+
+// The message of the DataError the action throws; empty when it throws none.
+inline std::string dataErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DataError& error) {
+        return error.what();
+    }
+    return "";
+}
 
 // Daily bars at UTC midnight from `first`, closes rising from 100.
 inline std::vector<PriceBar> dailyBars(const char* first, int count, double start = 100) {
@@ -64,6 +79,18 @@ inline Json patchPayload(const std::string& baseRevision, const std::string& rev
 inline SharedHistoryPatch makePatch(const std::string& baseRevision, const std::string& revision, const Asset& target,
                                     std::size_t startIndex) {
     return patchFromPayload(patchPayload(baseRevision, revision, target, startIndex));
+}
+
+// The database as the sqlite3 shell dumps it: schema and every row, the yardstick of "unchanged".
+inline std::string sqliteDump(const std::filesystem::path& database) {
+    const std::string command = "sqlite3 -readonly '" + database.string() + "' .dump";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run sqlite3");
+    std::string dump;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dump.append(buffer, n);
+    if (::pclose(pipe) != 0) throw std::runtime_error("sqlite3 .dump failed for " + database.string());
+    return dump;
 }
 
 } // namespace quorla::test

@@ -14,6 +14,7 @@ namespace quorla {
 namespace {
 
 using test::dailyBars;
+using test::dataErrorOf;
 using test::day;
 using test::makeAsset;
 using test::releaseOf;
@@ -24,15 +25,6 @@ constexpr const char* kMetadata = "Market-data metadata does not match the relea
 constexpr const char* kBars = "Market-data dates or prices are invalid. Your saved history is unchanged.";
 constexpr const char* kPatchIntegrity = "Market-data update integrity check failed.";
 constexpr const char* kFreshSnapshot = "Market-data update requires a fresh snapshot.";
-
-std::string dataErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 std::string hexToBytes(const std::string& hex) {
     std::string bytes;
@@ -150,7 +142,7 @@ TEST(SharedAssetRevision, ValidateTable) {
         SharedAssetRevision release = releaseOf(asset, snapshotBody(asset));
         c.change(asset, release);
         const std::string outcome = dataErrorOf([&] { release.validate(asset); });
-        EXPECT_EQ(outcome, c.expected ? c.expected : "(no error)") << c.name;
+        EXPECT_EQ(outcome, c.expected ? c.expected : "") << c.name;
     }
 
     // The clock decides what is in the future: today passes, tomorrow does not.
@@ -171,7 +163,7 @@ TEST(SharedAssetRevision, ObservationCountBounds) {
     for (const auto& [count, expected] : std::vector<std::pair<int, const char*>>{
              {1, kMetadata}, {2, nullptr}, {50'000, nullptr}, {50'001, kMetadata}}) {
         const Asset asset = endingToday(count);
-        EXPECT_EQ(dataErrorOf([&] { releaseOf(asset, "").validate(asset); }), expected ? expected : "(no error)")
+        EXPECT_EQ(dataErrorOf([&] { releaseOf(asset, "").validate(asset); }), expected ? expected : "")
             << count;
     }
 }
@@ -257,7 +249,7 @@ TEST(SharedHistoryPatch, RefusalTable) {
         Json payload = payloadFor(target, 5);
         c.change(payload);
         const auto patch = test::patchFromPayload(payload);
-        EXPECT_EQ(dataErrorOf([&] { patch.applying(stored, kBase); }), c.expected ? c.expected : "(no error)")
+        EXPECT_EQ(dataErrorOf([&] { patch.applying(stored, kBase); }), c.expected ? c.expected : "")
             << c.name;
     }
 

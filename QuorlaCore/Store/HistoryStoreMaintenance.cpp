@@ -1,0 +1,148 @@
+#include "Store/HistoryStore.hpp"
+
+#include "Store/DataError.hpp"
+#include "Store/HistoryStoreDatabase.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quorla {
+namespace {
+
+constexpr double kMinimumSpacing = 10;
+// However a slot was reached, no process waits more than a day for its next request.
+constexpr double kLongestWait = 86400;
+
+// A spacing or delay that is not a finite number counts as the minimum spacing.
+double finiteOrDefault(double seconds) { return std::isfinite(seconds) ? seconds : kMinimumSpacing; }
+
+double nextRequest(const HistoryStoreDatabase& database, double now) {
+    auto statement = database.connection.prepare("SELECT next_request FROM provider_state WHERE provider='yahoo'");
+    const double stored = statement.step() ? statement.columnDouble(0) : 0;
+    return std::min(stored, now + kLongestWait);
+}
+
+void setNext(const HistoryStoreDatabase& database, double slot, double now) {
+    auto statement = database.connection.prepare(
+        "INSERT INTO provider_state VALUES('yahoo',?) ON CONFLICT(provider) DO UPDATE SET next_request=excluded.next_request");
+    statement.bindDouble(1, std::min(slot, now + kLongestWait));
+    statement.stepDone();
+}
+
+std::filesystem::path standardized(const std::filesystem::path& url) {
+    return std::filesystem::absolute(url).lexically_normal();
+}
+
+bool isStoreFile(const std::filesystem::path& destination, const std::filesystem::path& store) {
+    if (standardized(destination) == standardized(store)) return true;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        auto file = store;
+        file += suffix;
+        std::error_code error;
+        if (std::filesystem::equivalent(destination, file, error)) return true;
+    }
+    return false;
+}
+
+// A file beside the destination that becomes the backup only once it is complete.
+class PendingBackup {
+public:
+    explicit PendingBackup(const std::filesystem::path& destination) {
+        auto pattern = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) throw DataError::invalid("Unable to open database backup.");
+        ::close(fd);
+        path_ = pattern;
+    }
+    ~PendingBackup() {
+        if (path_.empty()) return;
+        std::error_code error;
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(path_.string() + suffix, error);
+    }
+    PendingBackup(const PendingBackup&) = delete;
+    PendingBackup& operator=(const PendingBackup&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    void moveTo(const std::filesystem::path& destination) {
+        std::error_code error;
+        std::filesystem::rename(path_, destination, error);
+        if (error) throw DataError::invalid("Database backup failed.");
+        path_.clear();
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+
+// Copies every page of source into the file and leaves it a closed, self-contained database.
+void copyDatabase(sqlite3* source, const std::filesystem::path& file) {
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open(file.c_str(), &handle);
+    std::unique_ptr<sqlite3, ConnectionCloser> destination(handle);
+    if (opened != SQLITE_OK) throw DataError::invalid("Unable to open database backup.");
+
+    sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source, "main");
+    if (!backup) throw DataError::invalid("Unable to initialize database backup.");
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw DataError::invalid("Database backup failed.");
+
+    if (sqlite3_exec(destination.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DataError::invalid("Cannot finalize the standalone database backup.");
+    if (sqlite3_close(destination.release()) != SQLITE_OK) throw DataError::invalid("Database backup failed.");
+}
+
+} // namespace
+
+void HistoryStore::log(const std::string& symbol, const std::string& status, const std::string& message) {
+    std::lock_guard lock(database_->lock);
+    auto statement = database_->connection.prepare(
+        "INSERT INTO ingestion_log VALUES(?,?,?,?) ON CONFLICT(asset_id) DO UPDATE SET "
+        "status=excluded.status,message=excluded.message,updated_at=excluded.updated_at");
+    statement.bindText(1, symbol);
+    statement.bindText(2, status);
+    statement.bindText(3, message);
+    statement.bindDouble(4, Date::now().unixSeconds());
+    statement.stepDone();
+}
+
+double HistoryStore::reserveRequest(double gap, Date now) {
+    const double t = now.unixSeconds();
+    std::lock_guard lock(database_->lock);
+    return database_->connection.inImmediateTransaction([&] {
+        const double slot = std::max(nextRequest(*database_, t), t);
+        setNext(*database_, slot + std::max(finiteOrDefault(gap), kMinimumSpacing), t);
+        return std::max(slot - t, 0.0);
+    });
+}
+
+void HistoryStore::deferRequests(double seconds, Date now) {
+    const double t = now.unixSeconds();
+    std::lock_guard lock(database_->lock);
+    database_->connection.inImmediateTransaction(
+        [&] { setNext(*database_, std::max(nextRequest(*database_, t), t + finiteOrDefault(seconds)), t); });
+}
+
+std::int64_t HistoryStore::dataVersion() const {
+    std::lock_guard lock(database_->lock);
+    auto statement = database_->connection.prepare("PRAGMA data_version");
+    if (!statement.step()) statement.fail();
+    return statement.columnInt64(0);
+}
+
+void HistoryStore::backup(const std::filesystem::path& destination) const {
+    if (isStoreFile(destination, url())) throw DataError::invalid("Choose a different backup path.");
+    std::lock_guard lock(database_->lock);
+    PendingBackup pending(destination);
+    copyDatabase(database_->connection.get(), pending.path());
+    pending.moveTo(destination);
+}
+
+} // namespace quorla
