@@ -1,0 +1,424 @@
+#include "Models/AppModel.hpp"
+
+#include "Models/Background.hpp"
+#include "Models/FileChooser.hpp"
+#include "Models/LegacyData.hpp"
+
+#include "Acquisition/DailyRefreshSettings.hpp"
+#include "Acquisition/DemoData.hpp"
+#include "Store/HistoryStore.hpp"
+#include "Store/ImportLease.hpp"
+#include "Store/ProductConfiguration.hpp"
+#include "Store/StablecoinPolicy.hpp"
+#include "Support/ResourceLocator.hpp"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace orvanel {
+namespace {
+
+std::string couldNotReadSavedData(const std::string& reason) {
+    return "Could not read saved data: " + reason + ". The original file has been preserved.";
+}
+
+std::vector<quorla::Asset> withoutStablecoins(std::vector<quorla::Asset> assets) {
+    std::erase_if(assets, [](const quorla::Asset& asset) { return asset.isStablecoin(); });
+    return assets;
+}
+
+std::optional<std::string> settingsString(const QSettings& settings, const char* key) {
+    const QVariant value = settings.value(key);
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+} // namespace
+
+std::string describe(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+AppModelEnvironment AppModelEnvironment::fromProcess() {
+    AppModelEnvironment environment;
+    environment.locations = DataLocations::fromEnvironment();
+    const auto seedDirectory = quorla::ResourceLocator::appDirectory();
+    if (const auto seed = seedDirectory / "seed-history.sqlite"; std::filesystem::is_regular_file(seed))
+        environment.seedDatabase = seed;
+    environment.makeDemoAssets = [] { return quorla::DemoData::make(); };
+    QSettings settings;
+    environment.storedAppearance = settingsString(settings, "appearance");
+    environment.storedChartScale = settingsString(settings, "chartScale");
+    const char* disabled = std::getenv("ORVANEL_LUMET_DISABLE_SCHEDULER");
+    environment.schedulerDisabled = disabled && std::string(disabled) == "1";
+    return environment;
+}
+
+AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    readUserDefaults();
+    startUp();
+}
+
+AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> previewAssets, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    readUserDefaults();
+    setAssets(withoutStablecoins(std::move(previewAssets)));
+    for (const auto& asset : assets_)
+        if (!asset.isDemo) savedAssets_.push_back(asset);
+    setDemoMode(savedAssets_.empty());
+    setBusy(false);
+    setStatus(std::to_string(assets_.size()) + " assets \u00b7 preview");
+    startupFinished_ = true;
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::readUserDefaults() {
+    appearance_ = appearanceFromStoredValue(environment_.storedAppearance);
+    chartScale_ = environment_.storedChartScale == std::optional<std::string>("Log") ? quorla::ChartScale::logarithmic
+                                                                                      : quorla::ChartScale::linear;
+}
+
+// Setters: each announces the assignment; the filter inputs also drop the cached list.
+void AppModel::setAppearance(AppAppearance value) { assign(appearance_, value, Property::appearance); }
+void AppModel::setScreen(Screen value) {
+    assign(screen_, value, Property::screen);
+    dropFilteredSnapshot();
+}
+void AppModel::setCategory(std::optional<quorla::AssetClass> value) {
+    assign(category_, value, Property::category);
+    dropFilteredSnapshot();
+}
+void AppModel::setSearch(std::string value) {
+    assign(search_, std::move(value), Property::search);
+    dropFilteredSnapshot();
+}
+void AppModel::setLookback(quorla::Horizon value) { assign(lookback_, value, Property::lookback); }
+void AppModel::setForecast(quorla::Horizon value) { assign(forecast_, value, Property::forecast); }
+void AppModel::setMatchScope(quorla::MatchScope value) { assign(matchScope_, value, Property::matchScope); }
+void AppModel::setChartScale(quorla::ChartScale value) { assign(chartScale_, value, Property::chartScale); }
+void AppModel::setStrengthPeriod(quorla::StrengthPeriod value) {
+    assign(strengthPeriod_, value, Property::strengthPeriod);
+    dropFilteredSnapshot();
+}
+void AppModel::setRankChangePeriod(quorla::RankChangePeriod value) {
+    assign(rankChangePeriod_, value, Property::rankChangePeriod);
+}
+void AppModel::setDirection(std::string value) {
+    assign(direction_, std::move(value), Property::direction);
+    dropFilteredSnapshot();
+}
+void AppModel::setMinimumAgreement(double value) {
+    assign(minimumAgreement_, value, Property::minimumAgreement);
+    dropFilteredSnapshot();
+}
+void AppModel::setOnlyWatchlist(bool value) {
+    assign(onlyWatchlist_, value, Property::onlyWatchlist);
+    dropFilteredSnapshot();
+}
+void AppModel::setWatchlist(std::set<std::string> value) {
+    assign(watchlist_, std::move(value), Property::watchlist);
+    dropFilteredSnapshot();
+}
+void AppModel::setSelectedID(std::optional<std::string> value) { assign(selectedID_, std::move(value), Property::selectedID); }
+void AppModel::setError(std::optional<std::string> value) { assign(error_, std::move(value), Property::error); }
+void AppModel::setStatus(std::string value) { assign(status_, std::move(value), Property::status); }
+void AppModel::setShowImport(bool value) { assign(showImport_, value, Property::showImport); }
+void AppModel::setShowFeed(bool value) { assign(showFeed_, value, Property::showFeed); }
+void AppModel::setShowYahoo(bool value) { assign(showYahoo_, value, Property::showYahoo); }
+void AppModel::setShowAlerts(bool value) { assign(showAlerts_, value, Property::showAlerts); }
+void AppModel::setDemoMode(bool value) { assign(demoMode_, value, Property::demoMode); }
+void AppModel::setBusy(bool value) { assign(busy_, value, Property::busy); }
+
+void AppModel::setAssets(std::vector<quorla::Asset> value) {
+    assign(assets_, std::move(value), Property::assets);
+    assign(assetRevision_, QUuid::createUuid(), Property::assetRevision);
+}
+
+// ---- Start-up ----
+
+void AppModel::startUp() {
+    const auto locations = environment_.locations;
+    const auto seed = environment_.seedDatabase;
+    runInBackground(
+        this, [locations, seed] { return runDatabasePhase(locations, seed); },
+        [this](Outcome<DatabasePhase>& outcome) {
+            if (outcome.ok())
+                finishDatabasePhase(std::move(outcome.get()), {});
+            else
+                finishDatabasePhase(std::nullopt, describe(outcome.error()));
+        });
+}
+
+AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& locations,
+                                                   const std::optional<std::filesystem::path>& seed) {
+    namespace fs = std::filesystem;
+    fs::create_directories(locations.storage);
+    const auto database = locations.storage / "history.sqlite";
+    copyLegacyFiles(locations);
+
+    const bool existedBefore = fs::exists(database);
+    const bool seedExists = seed && fs::is_regular_file(*seed);
+    if (!existedBefore && seedExists) fs::copy_file(*seed, database);
+
+    try {
+        auto store = std::make_shared<quorla::HistoryStore>(database, false);
+        if (!existedBefore) {
+            importLegacyHistory(*store, locations.storage / "history.json");
+        } else if (seedExists) {
+            store->mergeSeed(*seed);
+        }
+        return {store, withoutStablecoins(store->allAssets())};
+    } catch (...) {
+        // A database this start-up created holds only part of what it should; remove it so the
+        // next start begins again from the seed and the legacy file, which are both kept.
+        if (!existedBefore) removeDatabaseFiles(database);
+        throw;
+    }
+}
+
+void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure) {
+    if (phase) {
+        database_ = std::move(phase->store);
+        savedAssets_ = std::move(phase->savedAssets);
+        readWatchlist();
+    } else {
+        setError(couldNotReadSavedData(failure));
+    }
+    auto make = environment_.makeDemoAssets;
+    runInBackground(
+        this, [make] { return make ? make() : std::vector<quorla::Asset>{}; },
+        [this](Outcome<std::vector<quorla::Asset>>& outcome) {
+            finishStartUp(outcome.ok() ? std::move(outcome.get()) : std::vector<quorla::Asset>{});
+        });
+}
+
+void AppModel::finishStartUp(std::vector<quorla::Asset> demoAssets) {
+    demoAssets_ = std::move(demoAssets);
+    setDemoMode(savedAssets_.empty());
+    setAssets(demoMode_ ? demoAssets_ : savedAssets_);
+    recompute();
+    prepareDailyRefresh();
+    watchBackgroundRefresh();
+    startupFinished_ = true;
+    emit startupCompleted();
+}
+
+void AppModel::readWatchlist() {
+    const auto file = storage() / "watchlist.json";
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) return;
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (!stream.good() && !stream.eof()) return;
+    try {
+        const auto json = quorla::Json::parse(text.str());
+        if (!json.is_array()) throw std::runtime_error("The watchlist is not a list of asset ids");
+        std::set<std::string> ids;
+        for (const auto& id : json) ids.insert(id.get<std::string>());
+        setWatchlist(std::move(ids));
+    } catch (const std::exception& exception) {
+        watchlistUnreadable_ = true;
+        setError(couldNotReadSavedData(exception.what()));
+    }
+}
+
+// ---- Watchlist and single-asset import ----
+
+void AppModel::toggleStar(const std::string& id) {
+    auto ids = watchlist_;
+    if (!ids.erase(id)) ids.insert(id);
+    setWatchlist(std::move(ids));
+    try {
+        std::filesystem::create_directories(storage());
+        const auto file = storage() / "watchlist.json";
+        if (watchlistUnreadable_) {
+            // Keep the file start-up could not read instead of writing over it.
+            const auto stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
+            std::filesystem::rename(file, storage() / ("watchlist.unreadable-" + stamp + ".json"));
+            watchlistUnreadable_ = false;
+        }
+        const quorla::Json json(watchlist_);
+        QSaveFile out(QString::fromStdString(file.string()));
+        if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(out.errorString().toStdString());
+        const auto bytes = json.dump();
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
+    } catch (const std::exception& exception) {
+        setError("Could not save watchlist: " + std::string(exception.what()));
+    }
+}
+
+void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::string>)> done) {
+    if (asset.isStablecoin()) {
+        done("Stablecoins are excluded from the screener and projection match pool.");
+        return;
+    }
+    if (!database_) {
+        done("The local database is unavailable. Restart after resolving the data-loading error.");
+        return;
+    }
+    auto database = database_;
+    runInBackground(
+        this,
+        [database, asset] {
+            database->replace(asset, false);
+            return asset;
+        },
+        [this, done = std::move(done)](Outcome<quorla::Asset>& outcome) {
+            if (!outcome.ok()) {
+                done(describe(outcome.error()));
+                return;
+            }
+            const auto& stored = outcome.get();
+            std::erase_if(savedAssets_, [&](const quorla::Asset& saved) { return saved.id() == stored.id(); });
+            savedAssets_.push_back(stored);
+            setDemoMode(false);
+            setAssets(savedAssets_);
+            setSelectedID(stored.id());
+            recompute();
+            done(std::nullopt);
+        });
+}
+
+void AppModel::chooseCSV() {
+    if (!environment_.fileChooser) return;
+    const auto chosen = environment_.fileChooser->chooseOpenFile(
+        "Choose one asset's daily price history (date, close or adjusted_close).",
+        {"Comma-separated text (*.csv)", "Plain text (*.txt)"});
+    if (!chosen) return;
+    QFile file(QString::fromStdString(chosen->string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(file.errorString().toStdString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        setError("The file \u201c" + chosen->filename().string() +
+                 "\u201d couldn\u2019t be opened because the text encoding of its contents can\u2019t be determined.");
+        return;
+    }
+    assign(importedCSV_, std::optional<std::string>(text.toStdString()), Property::importedCSV);
+    assign(importedFilename_, chosen->stem().string(), Property::importedFilename);
+    setShowImport(true);
+}
+
+// ---- Daily refresh and the background watcher ----
+
+void AppModel::prepareDailyRefresh() {
+    if (environment_.schedulerDisabled) {
+        assign(dailyStatus_, std::string("Daily scheduling disabled for this test session."), Property::dailyStatus);
+        return;
+    }
+    if (!database_) return;
+    quorla::DailyRefreshSettings settings;
+    try {
+        settings = quorla::DailyRefreshSettings::load(storage());
+    } catch (...) {
+        settings = quorla::DailyRefreshSettings(false, std::string(quorla::ProductConfiguration::refreshTimeZone));
+    }
+    settings.enabled = false;
+    try {
+        settings.save(storage());
+    } catch (const std::exception& exception) {
+        assign(dailyStatus_, "Could not pause the previous local importer: " + std::string(exception.what()),
+               Property::dailyStatus);
+        return;
+    }
+    assign(dailyEnabled_, false, Property::dailyEnabled);
+    assign(dailyRegistered_, false, Property::dailyRegistered);
+    assign(dailyStatus_,
+           std::string("Daily history imports start overnight. Crypto quotes refresh every 15 minutes. Stocks refresh "
+                       "at 10 a.m. and 2 p.m. Eastern, with a smaller alert shortlist checked every 30 minutes during "
+                       "U.S. market hours. Dates and coverage vary by asset."),
+           Property::dailyStatus);
+}
+
+void AppModel::watchBackgroundRefresh() {
+    lastDataVersion_ = 0;
+    if (database_) {
+        try {
+            lastDataVersion_ = database_->dataVersion();
+        } catch (...) {
+        }
+    }
+    stopBackgroundWatcher();
+    backgroundWatcher_ = new QTimer(this);
+    backgroundWatcher_->setTimerType(Qt::PreciseTimer);
+    backgroundWatcher_->setInterval(environment_.watcherInterval);
+    connect(backgroundWatcher_, &QTimer::timeout, this, &AppModel::watcherPass);
+    backgroundWatcher_->start();
+}
+
+void AppModel::stopBackgroundWatcher() {
+    delete backgroundWatcher_;
+    backgroundWatcher_ = nullptr;
+}
+
+void AppModel::watcherPass() {
+    if (!database_) {
+        stopBackgroundWatcher();
+        return;
+    }
+    if (syncing_ || watcherPassRunning_) return;
+    std::int64_t version = 0;
+    try {
+        version = database_->dataVersion();
+    } catch (...) {
+        return;
+    }
+    if (version == lastDataVersion_) return;
+    std::shared_ptr<quorla::ImportLease> lease;
+    try {
+        lease = std::make_shared<quorla::ImportLease>(database_->url());
+    } catch (...) {
+        return; // another process imports; a later pass tries again
+    }
+    watcherPassRunning_ = true;
+    auto database = database_;
+    runInBackground(
+        this, [database] { return withoutStablecoins(database->allAssets()); },
+        [this, lease, version](Outcome<std::vector<quorla::Asset>>& outcome) {
+            watcherPassRunning_ = false;
+            if (!outcome.ok()) {
+                setError(describe(outcome.error()));
+                return;
+            }
+            savedAssets_ = std::move(outcome.get());
+            lastDataVersion_ = version;
+            if (!demoMode_) {
+                setAssets(savedAssets_);
+                recompute();
+            }
+        });
+}
+
+std::int64_t AppModel::observationCount() const {
+    std::int64_t count = 0;
+    for (const auto& asset : savedAssets_) count += static_cast<std::int64_t>(asset.bars.size());
+    return count;
+}
+
+std::string AppModel::localDatabaseSize() const {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(storage() / "history.sqlite", error);
+    return formatFileSize(error ? 0 : static_cast<std::int64_t>(bytes));
+}
+
+} // namespace orvanel

@@ -1,0 +1,295 @@
+#pragma once
+
+#include "Models/AppAppearance.hpp"
+#include "Models/DataLocations.hpp"
+#include "Models/Screen.hpp"
+
+#include "Store/Asset.hpp"
+#include "Store/ChartScale.hpp"
+#include "Store/Horizon.hpp"
+#include "Store/MatchScope.hpp"
+#include "Store/RankChangePeriod.hpp"
+#include "Store/StrengthPeriod.hpp"
+#include "Forecasting/AgreementDirection.hpp"
+#include "Screening/RelativeStrengthRankHistory.hpp"
+#include "Screening/RelativeStrengthRankMovement.hpp"
+#include "Screening/ScreenResult.hpp"
+#include "Screening/SignalRanking.hpp"
+
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorla {
+class HistoryStore;
+}
+
+namespace orvanel {
+
+class FileChooser;
+
+// One screening run over the eligible assets; a stop request ends it early with no results.
+using ScreenFunction = std::function<std::vector<quorla::ScreenResult>(
+    std::vector<quorla::Asset> assets, quorla::Horizon lookback, quorla::Horizon forecast, quorla::MatchScope scope,
+    std::stop_token stop)>;
+
+// What the model needs from the outside world; tests replace parts of it.
+struct AppModelEnvironment {
+    ScreenFunction screen;
+    DataLocations locations;
+    std::optional<std::filesystem::path> seedDatabase;  // the shipped "seed-history.sqlite", when present
+    std::function<std::vector<quorla::Asset>()> makeDemoAssets;
+    std::optional<std::string> storedAppearance;        // user default "appearance"
+    std::optional<std::string> storedChartScale;        // user default "chartScale"
+    bool schedulerDisabled = false;                     // ORVANEL_LUMET_DISABLE_SCHEDULER is "1"
+    std::chrono::milliseconds watcherInterval{15000};
+    FileChooser* fileChooser = nullptr;
+
+    // The real process: environment variables, XDG folders, QSettings, the shipped resources.
+    static AppModelEnvironment fromProcess();
+};
+
+// The application's single state object. It lives on the GUI thread; every published member
+// announces each assignment through changed(), also when the value is equal.
+class AppModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Property {
+        appearance, screen, category, search, lookback, forecast, matchScope, chartScale, strengthPeriod,
+        rankChangePeriod, direction, patternRanking, minimumAgreement, onlyWatchlist, demoMode, assets,
+        assetRevision, results, selectedID, watchlist, busy, status, error, showImport, showFeed, showYahoo,
+        showAlerts, sharedSyncing, sharedDataNotes, syncing, syncMessage, syncCompleted, syncTotal, syncErrors,
+        dailyEnabled, dailyRegistered, dailyStatus, dailyErrors, dailyTimeZone, importedCSV, importedFilename,
+    };
+    Q_ENUM(Property)
+
+    // Normal start-up over the environment's data directory.
+    explicit AppModel(AppModelEnvironment environment, QObject* parent = nullptr);
+    // A preview over prepared assets: no database, no files, no tasks.
+    AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> previewAssets, QObject* parent = nullptr);
+    // A preview over prepared results.
+    AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults,
+             QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Published state.
+    AppAppearance appearance() const { return appearance_; }
+    Screen screen() const { return screen_; }
+    std::optional<quorla::AssetClass> category() const { return category_; }
+    const std::string& search() const { return search_; }
+    quorla::Horizon lookback() const { return lookback_; }
+    quorla::Horizon forecast() const { return forecast_; }
+    quorla::MatchScope matchScope() const { return matchScope_; }
+    quorla::ChartScale chartScale() const { return chartScale_; }
+    quorla::StrengthPeriod strengthPeriod() const { return strengthPeriod_; }
+    quorla::RankChangePeriod rankChangePeriod() const { return rankChangePeriod_; }
+    const std::string& direction() const { return direction_; }
+    quorla::SignalRanking patternRanking() const { return patternRanking_; }
+    const std::vector<quorla::ScreenResult>& results() const { return results_; }
+    double minimumAgreement() const { return minimumAgreement_; }
+    bool onlyWatchlist() const { return onlyWatchlist_; }
+    bool demoMode() const { return demoMode_; }
+    const std::vector<quorla::Asset>& assets() const { return assets_; }
+    const QUuid& assetRevision() const { return assetRevision_; }
+    const std::optional<std::string>& selectedID() const { return selectedID_; }
+    const std::set<std::string>& watchlist() const { return watchlist_; }
+    bool busy() const { return busy_; }
+    const std::string& status() const { return status_; }
+    const std::optional<std::string>& error() const { return error_; }
+    bool showImport() const { return showImport_; }
+    bool showFeed() const { return showFeed_; }
+    bool showYahoo() const { return showYahoo_; }
+    bool showAlerts() const { return showAlerts_; }
+    bool sharedSyncing() const { return sharedSyncing_; }
+    const std::map<std::string, std::string>& sharedDataNotes() const { return sharedDataNotes_; }
+    bool syncing() const { return syncing_; }
+    const std::string& syncMessage() const { return syncMessage_; }
+    int syncCompleted() const { return syncCompleted_; }
+    int syncTotal() const { return syncTotal_; }
+    const std::vector<std::string>& syncErrors() const { return syncErrors_; }
+    bool dailyEnabled() const { return dailyEnabled_; }
+    bool dailyRegistered() const { return dailyRegistered_; }
+    const std::string& dailyStatus() const { return dailyStatus_; }
+    const std::vector<std::string>& dailyErrors() const { return dailyErrors_; }
+    const std::string& dailyTimeZone() const { return dailyTimeZone_; }
+    const std::optional<std::string>& importedCSV() const { return importedCSV_; }
+    const std::string& importedFilename() const { return importedFilename_; }
+
+    void setAppearance(AppAppearance value);
+    void setScreen(Screen value);
+    void setCategory(std::optional<quorla::AssetClass> value);
+    void setSearch(std::string value);
+    void setLookback(quorla::Horizon value);
+    void setForecast(quorla::Horizon value);
+    void setMatchScope(quorla::MatchScope value);
+    void setChartScale(quorla::ChartScale value);
+    void setStrengthPeriod(quorla::StrengthPeriod value);
+    void setRankChangePeriod(quorla::RankChangePeriod value);
+    void setDirection(std::string value);
+    void setPatternRanking(quorla::SignalRanking value);
+    void setMinimumAgreement(double value);
+    void setOnlyWatchlist(bool value);
+    void setSelectedID(std::optional<std::string> value);
+    void setError(std::optional<std::string> value);
+    void setStatus(std::string value);
+    void setShowImport(bool value);
+    void setShowFeed(bool value);
+    void setShowYahoo(bool value);
+    void setShowAlerts(bool value);
+
+    // Plain state.
+    const std::filesystem::path& storage() const { return environment_.locations.storage; }
+    std::shared_ptr<quorla::HistoryStore> database() const { return database_; }
+    const std::vector<quorla::Asset>& savedAssets() const { return savedAssets_; }
+    const std::vector<quorla::Asset>& demoAssets() const { return demoAssets_; }
+    std::int64_t lastDataVersion() const { return lastDataVersion_; }
+    bool startupFinished() const { return startupFinished_; }
+
+    // Screening runs and the list they feed.
+    void recompute();
+    // Makes the demo histories (true) or the saved ones (false) the workspace and rescreens.
+    void switchData(bool demo);
+    // The filtered, ranked rows of the current screen, cached until one of their inputs changes.
+    const std::vector<quorla::ScreenResult>& filtered();
+    int bullishCount();
+    int bearishCount();
+    // The row the detail pane shows.
+    const quorla::ScreenResult* selected();
+    std::optional<quorla::AgreementDirection> agreementDirection() const;
+    std::optional<double> score(const quorla::ScreenResult& result) const;
+    std::optional<double> directionalValue(const quorla::ScreenResult& result) const;
+    std::optional<quorla::RelativeStrengthRankMovement>
+    relativeStrengthMovement(const quorla::ScreenResult& result,
+                             std::optional<quorla::StrengthPeriod> period = std::nullopt);
+    const quorla::RelativeStrengthRankHistory& rankHistory() const { return rankHistory_; }
+
+    // Watchlist and single-asset import.
+    void toggleStar(const std::string& id);
+    // Saves one imported asset and makes the saved histories the workspace; done gets the failure, if any.
+    void store(quorla::Asset asset, std::function<void(std::optional<std::string> failure)> done);
+    void chooseCSV();
+
+    // Saved-data counters of the Data Library.
+    std::int64_t observationCount() const;
+    std::string localDatabaseSize() const;
+
+    // The background watcher of commits by other processes.
+    void watchBackgroundRefresh();
+    void stopBackgroundWatcher();
+
+signals:
+    void changed(orvanel::AppModel::Property property);
+    // Start-up has opened the data and started the first screen.
+    void startupCompleted();
+
+private:
+    struct FilteredSnapshot {
+        std::vector<quorla::ScreenResult> rows;
+        std::unordered_map<std::string, std::size_t> positions;
+        int bullish = 0;
+        int bearish = 0;
+    };
+    using RankMovements = std::map<std::string, std::unordered_map<std::string, quorla::RelativeStrengthRankMovement>>;
+
+    struct DatabasePhase {
+        std::shared_ptr<quorla::HistoryStore> store;
+        std::vector<quorla::Asset> savedAssets;
+    };
+
+    template <class T>
+    void assign(T& member, T value, Property property) {
+        member = std::move(value);
+        emit changed(property);
+    }
+
+    void readUserDefaults();
+    void startUp();
+    static DatabasePhase runDatabasePhase(const DataLocations& locations,
+                                          const std::optional<std::filesystem::path>& seed);
+    void finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure);
+    void finishStartUp(std::vector<quorla::Asset> demoAssets);
+    void readWatchlist();
+    void setAssets(std::vector<quorla::Asset> value);
+    void setDemoMode(bool value);
+    void setBusy(bool value);
+    void setWatchlist(std::set<std::string> value);
+    void prepareDailyRefresh();
+    void watcherPass();
+    void dropFilteredSnapshot();
+    void setResults(std::vector<quorla::ScreenResult> value);
+    void publishRun(std::vector<quorla::ScreenResult> results, std::size_t repairCount);
+    void rebuildCurrentStrengthRanks();
+    const FilteredSnapshot& currentFilteredSnapshot();
+    std::vector<quorla::ScreenResult> rankFilteredResults() const;
+    std::string rankScope() const;
+
+    AppModelEnvironment environment_;
+
+    AppAppearance appearance_ = AppAppearance::system;
+    Screen screen_ = Screen::pattern;
+    std::optional<quorla::AssetClass> category_;
+    std::string search_;
+    quorla::Horizon lookback_ = quorla::Horizon::sixMonths;
+    quorla::Horizon forecast_ = quorla::Horizon::sixMonths;
+    quorla::MatchScope matchScope_ = quorla::MatchScope::allAssets;
+    quorla::ChartScale chartScale_ = quorla::ChartScale::linear;
+    quorla::StrengthPeriod strengthPeriod_ = quorla::StrengthPeriod::month;
+    quorla::RankChangePeriod rankChangePeriod_ = quorla::RankChangePeriod::day;
+    std::string direction_ = "Bullish first";
+    quorla::SignalRanking patternRanking_ = quorla::SignalRanking::expectedReturn;
+    std::vector<quorla::ScreenResult> results_;
+    double minimumAgreement_ = 0;
+    bool onlyWatchlist_ = false;
+    bool demoMode_ = true;
+    std::vector<quorla::Asset> assets_;
+    QUuid assetRevision_ = QUuid::createUuid();
+    std::optional<std::string> selectedID_;
+    std::set<std::string> watchlist_;
+    bool busy_ = true;
+    std::string status_ = "Preparing your research workspace\u2026";
+    std::optional<std::string> error_;
+    bool showImport_ = false, showFeed_ = false, showYahoo_ = false, showAlerts_ = false;
+    bool sharedSyncing_ = false;
+    std::map<std::string, std::string> sharedDataNotes_;
+    bool syncing_ = false;
+    std::string syncMessage_ = "Ready to download";
+    int syncCompleted_ = 0, syncTotal_ = 0;
+    std::vector<std::string> syncErrors_;
+    bool dailyEnabled_ = false, dailyRegistered_ = false;
+    std::string dailyStatus_ = "Preparing daily refresh\u2026";
+    std::vector<std::string> dailyErrors_;
+    std::string dailyTimeZone_ = "America/New_York";
+    std::optional<std::string> importedCSV_;
+    std::string importedFilename_;
+
+    QUuid generation_ = QUuid::createUuid();
+    std::stop_source scan_;
+    quorla::RelativeStrengthRankHistory rankHistory_;
+    std::optional<RankMovements> rankMovements_;
+    std::optional<FilteredSnapshot> filteredSnapshot_;
+
+    std::shared_ptr<quorla::HistoryStore> database_;
+    std::vector<quorla::Asset> demoAssets_;
+    std::vector<quorla::Asset> savedAssets_;
+    std::int64_t lastDataVersion_ = 0;
+    QTimer* backgroundWatcher_ = nullptr;
+    bool watcherPassRunning_ = false;
+    bool startupFinished_ = false;
+    // The watchlist file could not be decoded at start-up; it is moved aside before the first save.
+    bool watchlistUnreadable_ = false;
+};
+
+} // namespace orvanel

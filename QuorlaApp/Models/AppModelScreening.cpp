@@ -1,0 +1,291 @@
+// Screening runs, rank movements, and the filtered, ranked list of the current screen.
+#include "Models/AppModel.hpp"
+
+#include "Models/Background.hpp"
+
+#include "Screening/RelativeStrengthRankings.hpp"
+#include "Store/Dates.hpp"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvanel {
+namespace {
+
+// A score that is not a finite number counts as missing, so the order stays a strict weak order.
+std::optional<double> finite(std::optional<double> value) {
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+bool isBearishDirection(const std::string& direction) {
+    return direction == "Bearish first" || direction == "Bearish only";
+}
+
+} // namespace
+
+AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    readUserDefaults();
+    std::erase_if(previewResults, [](const quorla::ScreenResult& result) { return result.asset().isStablecoin(); });
+    setResults(std::move(previewResults));
+    std::vector<quorla::Asset> assets;
+    for (const auto& result : results_) {
+        assets.push_back(result.asset());
+        if (!result.asset().isDemo) savedAssets_.push_back(result.asset());
+    }
+    setAssets(std::move(assets));
+    setDemoMode(savedAssets_.empty());
+    setBusy(false);
+    for (const auto& asset : assets_)
+        if (asset.symbol == "AAPL") {
+            setSelectedID(asset.id());
+            break;
+        }
+    setStatus(std::to_string(assets_.size()) + " assets \u00b7 scan complete");
+    rebuildCurrentStrengthRanks();
+    startupFinished_ = true;
+}
+
+void AppModel::setPatternRanking(quorla::SignalRanking value) {
+    assign(patternRanking_, value, Property::patternRanking);
+    dropFilteredSnapshot();
+}
+
+void AppModel::setResults(std::vector<quorla::ScreenResult> value) {
+    assign(results_, std::move(value), Property::results);
+    filteredSnapshot_.reset();
+    rankMovements_.reset();
+}
+
+void AppModel::dropFilteredSnapshot() { filteredSnapshot_.reset(); }
+
+void AppModel::recompute() {
+    scan_.request_stop();
+    scan_ = std::stop_source();
+    generation_ = QUuid::createUuid();
+    const QUuid token = generation_;
+    setBusy(true);
+    setStatus("Scanning " + std::to_string(assets_.size()) + " assets\u2026");
+
+    std::vector<quorla::Asset> eligible;
+    std::size_t repairCount = 0;
+    for (const auto& asset : assets_) {
+        if (asset.needsCorporateActionRepair()) {
+            ++repairCount;
+            continue;
+        }
+        if (!asset.isStablecoin()) eligible.push_back(asset);
+    }
+    if (repairCount > 0)
+        setError(std::to_string(repairCount) +
+                 " older bundled histories need corporate-action repair and are excluded from analysis. If an import "
+                 "is running, let it finish, then reopen this version to apply the repaired archive. Your saved data "
+                 "is preserved.");
+
+    auto screen = environment_.screen;
+    const auto stop = scan_.get_token();
+    runInBackground(
+        this,
+        [screen, eligible = std::move(eligible), lookback = lookback_, forecast = forecast_, scope = matchScope_,
+         stop]() mutable {
+            return screen ? screen(std::move(eligible), lookback, forecast, scope, stop)
+                          : std::vector<quorla::ScreenResult>{};
+        },
+        [this, token, stop, repairCount](Outcome<std::vector<quorla::ScreenResult>>& outcome) {
+            if (stop.stop_requested() || token != generation_ || !outcome.ok()) return;
+            publishRun(std::move(outcome.get()), repairCount);
+        });
+}
+
+void AppModel::publishRun(std::vector<quorla::ScreenResult> results, std::size_t repairCount) {
+    const std::size_t screened = results.size();
+    setResults(std::move(results));
+    rebuildCurrentStrengthRanks();
+    setBusy(false);
+    if (repairCount == 0)
+        setStatus(std::to_string(assets_.size()) + " assets \u00b7 scan complete");
+    else
+        setStatus(std::to_string(screened) + " assets \u00b7 " + std::to_string(repairCount) +
+                  " histories need repair");
+    const bool selectionScreened =
+        selectedID_ && std::any_of(results_.begin(), results_.end(),
+                                   [&](const quorla::ScreenResult& result) { return result.id() == *selectedID_; });
+    if (!selectionScreened) {
+        const auto& rows = currentFilteredSnapshot().rows;
+        setSelectedID(rows.empty() ? std::nullopt : std::optional<std::string>(rows.front().id()));
+    }
+}
+
+void AppModel::switchData(bool demo) {
+    setDemoMode(demo);
+    setAssets(demo ? demoAssets_ : savedAssets_);
+    dropFilteredSnapshot();
+    recompute();
+}
+
+void AppModel::rebuildCurrentStrengthRanks() {
+    rankHistory_ = quorla::RelativeStrengthRankings::reconstructedHistory(results_);
+    RankMovements movements;
+    std::vector<std::string> scopes{std::string(quorla::RelativeStrengthRankHistory::allAssetsScope)};
+    for (const auto category : quorla::kAllAssetClasses) scopes.emplace_back(rawValue(category));
+
+    for (const auto& scope : scopes) {
+        for (const auto period : quorla::kAllStrengthPeriods) {
+            const quorla::RelativeStrengthRankSnapshot* current = nullptr;
+            for (const auto& snapshot : rankHistory_.snapshots)
+                if (snapshot.scope == scope && snapshot.period == period && (!current || snapshot.day > current->day))
+                    current = &snapshot;
+            if (!current) continue;
+            const auto currentDate = quorla::Dates::parse(current->day);
+            if (!currentDate) continue;
+            for (const auto change : quorla::kAllRankChangePeriods) {
+                quorla::Date comparison;
+                switch (change) {
+                case quorla::RankChangePeriod::day: comparison = currentDate->addingSeconds(-86400); break;
+                case quorla::RankChangePeriod::week: comparison = currentDate->addingSeconds(-604800); break;
+                case quorla::RankChangePeriod::month: comparison = quorla::Dates::month(*currentDate, -1); break;
+                }
+                const auto comparisonDay = quorla::Dates::string(comparison);
+                const quorla::RelativeStrengthRankSnapshot* previous = nullptr;
+                for (const auto& snapshot : rankHistory_.snapshots)
+                    if (snapshot.scope == scope && snapshot.period == period && snapshot.day == comparisonDay) {
+                        previous = &snapshot;
+                        break;
+                    }
+                const auto key = scope + "|" + std::to_string(rawValue(period)) + "|" + std::string(rawValue(change));
+                auto& entry = movements[key];
+                entry.clear();
+                for (const auto& [id, rank] : current->ranks) {
+                    std::optional<int> previousRank;
+                    if (previous)
+                        if (const auto found = previous->ranks.find(id); found != previous->ranks.end())
+                            previousRank = found->second;
+                    entry[id] = quorla::RelativeStrengthRankMovement{rank, previousRank, comparisonDay};
+                }
+            }
+        }
+    }
+    rankMovements_ = std::move(movements);
+}
+
+std::optional<quorla::AgreementDirection> AppModel::agreementDirection() const {
+    if (screen_ != Screen::pattern) return std::nullopt;
+    return quorla::direction(patternRanking_);
+}
+
+std::optional<double> AppModel::score(const quorla::ScreenResult& result) const {
+    switch (screen_) {
+    case Screen::volatility:
+        return result.volatility() ? std::optional<double>(result.volatility()->percentile) : std::nullopt;
+    case Screen::pattern: return result.pattern().projection();
+    default: {
+        const auto found = result.strength().find(strengthPeriod_);
+        return found == result.strength().end() ? std::nullopt : std::optional<double>(found->second);
+    }
+    }
+}
+
+std::optional<double> AppModel::directionalValue(const quorla::ScreenResult& result) const {
+    if (!agreementDirection()) {
+        if (screen_ == Screen::pattern) return result.pattern().projection();
+        const auto period = screen_ == Screen::volatility ? quorla::StrengthPeriod::quarter : strengthPeriod_;
+        const auto found = result.strength().find(period);
+        return found == result.strength().end() ? std::nullopt : std::optional<double>(found->second);
+    }
+    if (quorla::usesProbability(patternRanking_)) {
+        if (!result.signal()) return std::nullopt;
+        return result.signal()->bullishProbability - result.signal()->bearishProbability;
+    }
+    const auto& agreement = result.pattern().agreement;
+    if (agreement.count() <= 0) return std::nullopt;
+    return agreement.rate(quorla::AgreementDirection::bullish).value_or(0) -
+           agreement.rate(quorla::AgreementDirection::bearish).value_or(0);
+}
+
+std::vector<quorla::ScreenResult> AppModel::rankFilteredResults() const {
+    const auto direction = agreementDirection();
+    const QString searchText = qtext(search_);
+    std::vector<quorla::ScreenResult> kept;
+    for (const auto& result : results_) {
+        const auto& asset = result.asset();
+        if (category_ && asset.category != *category_) continue;
+        if (!search_.empty() && !qtext(asset.symbol).contains(searchText, Qt::CaseInsensitive) &&
+            !qtext(asset.name).contains(searchText, Qt::CaseInsensitive))
+            continue;
+        if (onlyWatchlist_ && !watchlist_.contains(result.id())) continue;
+        if (!direction) {
+            const auto value = finite(directionalValue(result));
+            if (direction_ == "Bullish only" && !(value && *value > 0)) continue;
+            if (direction_ == "Bearish only" && !(value && *value < 0)) continue;
+        }
+        kept.push_back(result);
+    }
+    if (direction) return quorla::ranked(patternRanking_, std::move(kept), minimumAgreement_);
+
+    const bool ascending = screen_ == Screen::volatility || isBearishDirection(direction_);
+    std::vector<std::pair<std::optional<double>, std::size_t>> keys;
+    keys.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) keys.emplace_back(finite(score(kept[i])), i);
+    std::vector<std::string> ids;
+    ids.reserve(kept.size());
+    for (const auto& result : kept) ids.push_back(result.id());
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
+        if (a.first && *a.first != *b.first) return ascending ? *a.first < *b.first : *a.first > *b.first;
+        return ids[a.second] < ids[b.second];
+    });
+    std::vector<quorla::ScreenResult> ordered;
+    ordered.reserve(kept.size());
+    for (const auto& [key, index] : keys) ordered.push_back(std::move(kept[index]));
+    return ordered;
+}
+
+const AppModel::FilteredSnapshot& AppModel::currentFilteredSnapshot() {
+    if (filteredSnapshot_) return *filteredSnapshot_;
+    FilteredSnapshot snapshot;
+    snapshot.rows = rankFilteredResults();
+    for (std::size_t i = 0; i < snapshot.rows.size(); ++i) {
+        snapshot.positions[snapshot.rows[i].id()] = i;
+        const auto value = directionalValue(snapshot.rows[i]);
+        if (value && *value > 0) ++snapshot.bullish;
+        if (value && *value < 0) ++snapshot.bearish;
+    }
+    filteredSnapshot_ = std::move(snapshot);
+    return *filteredSnapshot_;
+}
+
+const std::vector<quorla::ScreenResult>& AppModel::filtered() { return currentFilteredSnapshot().rows; }
+int AppModel::bullishCount() { return currentFilteredSnapshot().bullish; }
+int AppModel::bearishCount() { return currentFilteredSnapshot().bearish; }
+
+const quorla::ScreenResult* AppModel::selected() {
+    const auto& snapshot = currentFilteredSnapshot();
+    if (selectedID_)
+        if (const auto found = snapshot.positions.find(*selectedID_); found != snapshot.positions.end())
+            return &snapshot.rows[found->second];
+    return snapshot.rows.empty() ? nullptr : &snapshot.rows.front();
+}
+
+std::string AppModel::rankScope() const {
+    return category_ ? std::string(rawValue(*category_))
+                     : std::string(quorla::RelativeStrengthRankHistory::allAssetsScope);
+}
+
+std::optional<quorla::RelativeStrengthRankMovement>
+AppModel::relativeStrengthMovement(const quorla::ScreenResult& result, std::optional<quorla::StrengthPeriod> period) {
+    if (!rankMovements_) rebuildCurrentStrengthRanks();
+    const auto key = rankScope() + "|" + std::to_string(rawValue(period.value_or(strengthPeriod_))) + "|" +
+                     std::string(rawValue(rankChangePeriod_));
+    const auto entry = rankMovements_->find(key);
+    if (entry == rankMovements_->end()) return std::nullopt;
+    const auto movement = entry->second.find(result.id());
+    if (movement == entry->second.end()) return std::nullopt;
+    return movement->second;
+}
+
+} // namespace orvanel

@@ -1,0 +1,185 @@
+#include "Models/AppModel.hpp"
+#include "Models/LegacyData.hpp"
+#include "ModelTestSupport.hpp"
+
+#include "Support/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace orvanel {
+namespace {
+
+using quorla::AssetClass;
+using test::makeAsset;
+using test::waitUntil;
+
+std::unique_ptr<AppModel> startModel(AppModelEnvironment environment) {
+    auto model = std::make_unique<AppModel>(std::move(environment));
+    EXPECT_TRUE(waitUntil([&] { return model->startupFinished(); }));
+    return model;
+}
+
+std::vector<std::string> ids(const std::vector<quorla::Asset>& assets) {
+    std::vector<std::string> result;
+    for (const auto& asset : assets) result.push_back(asset.id());
+    return result;
+}
+
+TEST(AppModelStartup, FreshStartWithoutSeedRunsOnDemoHistories) {
+    quorla::test::TempDir root;
+    auto model = startModel(test::testEnvironment(root));
+    EXPECT_TRUE(std::filesystem::exists(root / "data/history.sqlite"));
+    EXPECT_TRUE(model->database());
+    EXPECT_TRUE(model->demoMode());
+    EXPECT_EQ(ids(model->assets()), std::vector<std::string>{"Stocks:DEMO"});
+    EXPECT_FALSE(model->error());
+    // The previous local importer is paused: settings written with the switch off.
+    const auto settings = quorla::Json::parse(quorla::test::readFile(root / "data/daily-refresh-settings.json"));
+    EXPECT_EQ(settings["enabled"], false);
+    EXPECT_EQ(settings["timeZoneID"], "America/New_York");
+    EXPECT_FALSE(model->dailyEnabled());
+    EXPECT_EQ(model->dailyStatus().rfind("Daily history imports start overnight.", 0), 0u);
+}
+
+TEST(AppModelStartup, FreshStartInstallsTheSeedAndImportsTheLegacyHistoryFile) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    environment.seedDatabase = root / "seed.sqlite";
+    const quorla::Json legacy = std::vector<quorla::Asset>{makeAsset(AssetClass::stocks, "OLD", {5, 6}),
+                                                           makeAsset(AssetClass::stocks, "DMO", {1, 1}, "2024-01-01", true)};
+    quorla::test::writeFile(root / "data/history.json", legacy.dump());
+
+    auto model = startModel(environment);
+    EXPECT_FALSE(model->error()) << *model->error();
+    EXPECT_FALSE(model->demoMode());
+    EXPECT_EQ(ids(model->savedAssets()), (std::vector<std::string>{"Indexes:SPX", "Stocks:OLD"}));
+    EXPECT_TRUE(std::filesystem::exists(root / "data/history.json")); // the original stays
+}
+
+TEST(AppModelStartup, ExistingDatabaseMergesTheSeedAndIgnoresHistoryJson) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    environment.seedDatabase = root / "seed.sqlite";
+    quorla::test::writeFile(root / "data/history.json",
+                            quorla::Json(std::vector<quorla::Asset>{makeAsset(AssetClass::stocks, "OLD", {5, 6})}).dump());
+
+    auto model = startModel(environment);
+    EXPECT_EQ(ids(model->savedAssets()), (std::vector<std::string>{"Indexes:SPX", "Stocks:MINE"}));
+}
+
+TEST(AppModelStartup, LegacyFolderIsCopiedWithoutOverwritingExistingFiles) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "legacy/history.sqlite", {makeAsset(AssetClass::stocks, "LEG", {1, 2, 3})});
+    quorla::test::writeFile(root / "legacy/watchlist.json", R"(["Stocks:LEG"])");
+    quorla::test::writeFile(root / "legacy/daily-helper-version.txt", "7");
+    quorla::test::writeFile(root / "data/watchlist.json", R"(["Stocks:KEEP"])");
+
+    auto model = startModel(environment);
+    EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Stocks:LEG"});
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:KEEP"])");
+    EXPECT_EQ(model->watchlist(), std::set<std::string>{"Stocks:KEEP"});
+    EXPECT_EQ(quorla::test::readFile(root / "data/daily-helper-version.txt"), "7");
+    EXPECT_TRUE(std::filesystem::exists(root / "legacy/history.sqlite"));
+}
+
+TEST(AppModelStartup, FailedLegacyImportLeavesNoHalfDatabase) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    // The second asset repeats a day, so the store refuses it after the first was written.
+    auto bad = makeAsset(AssetClass::stocks, "BAD", {1, 2});
+    bad.bars[1].date = bad.bars[0].date;
+    const auto legacy = quorla::Json(std::vector<quorla::Asset>{makeAsset(AssetClass::stocks, "OK", {5, 6}), bad}).dump();
+    quorla::test::writeFile(root / "data/history.json", legacy);
+
+    auto model = startModel(environment);
+    ASSERT_TRUE(model->error());
+    EXPECT_EQ(model->error()->rfind("Could not read saved data: ", 0), 0u);
+    EXPECT_NE(model->error()->find(". The original file has been preserved."), std::string::npos);
+    EXPECT_FALSE(model->database());
+    EXPECT_TRUE(model->demoMode());
+    EXPECT_FALSE(std::filesystem::exists(root / "data/history.sqlite"));
+    EXPECT_EQ(quorla::test::readFile(root / "data/history.json"), legacy);
+}
+
+TEST(AppModelStartup, UnreadableWatchlistIsReportedAndMovedAsideBeforeTheFirstSave) {
+    quorla::test::TempDir root;
+    quorla::test::writeFile(root / "data/watchlist.json", "{not json");
+    auto model = startModel(test::testEnvironment(root));
+    ASSERT_TRUE(model->error());
+    EXPECT_EQ(model->error()->rfind("Could not read saved data: ", 0), 0u);
+    EXPECT_TRUE(model->watchlist().empty());
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), "{not json");
+
+    model->toggleStar("Stocks:AAPL");
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:AAPL"])");
+    int preserved = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
+        if (entry.path().filename().string().rfind("watchlist.unreadable-", 0) == 0) {
+            ++preserved;
+            EXPECT_EQ(quorla::test::readFile(entry.path()), "{not json");
+        }
+    EXPECT_EQ(preserved, 1);
+}
+
+TEST(AppModelStartup, WatchlistTogglesWriteTheWholeSet) {
+    quorla::test::TempDir root;
+    auto model = startModel(test::testEnvironment(root));
+    model->toggleStar("Stocks:B");
+    model->toggleStar("Crypto:A");
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Crypto:A","Stocks:B"])");
+    model->toggleStar("Crypto:A");
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:B"])");
+}
+
+TEST(AppModelStartup, SchedulerSwitchLeavesSettingsUntouched) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    environment.schedulerDisabled = true;
+    auto model = startModel(environment);
+    EXPECT_FALSE(std::filesystem::exists(root / "data/daily-refresh-settings.json"));
+    EXPECT_EQ(model->dailyStatus(), "Daily scheduling disabled for this test session.");
+}
+
+TEST(AppModelStartup, WatcherReloadsAfterAnotherProcessCommits) {
+    quorla::test::TempDir root;
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
+    auto model = startModel(test::testEnvironment(root));
+    ASSERT_FALSE(model->demoMode());
+    const auto revision = model->assetRevision();
+
+    // Another process renames the asset through the sqlite3 command line.
+    const auto command = "sqlite3 '" + (root / "data/history.sqlite").string() +
+                         "' \"UPDATE assets SET metadata = json_set(metadata, '$.name', 'Renamed') WHERE id = 'Stocks:MINE';\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(waitUntil([&] { return model->assetRevision() != revision; }));
+    EXPECT_EQ(model->assets().front().name, "Renamed");
+}
+
+TEST(AppModelPreview, AssetsWithoutStablecoins) {
+    quorla::test::TempDir root;
+    test::application();
+    AppModel model(test::testEnvironment(root),
+                   {makeAsset(AssetClass::crypto, "USDT-USD", {1, 1}), makeAsset(AssetClass::stocks, "A", {1, 2}),
+                    makeAsset(AssetClass::stocks, "D", {1, 2}, "2024-01-01", true)});
+    EXPECT_EQ(ids(model.assets()), (std::vector<std::string>{"Stocks:A", "Stocks:D"}));
+    EXPECT_FALSE(model.demoMode());
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.status(), "2 assets \u00b7 preview");
+    EXPECT_FALSE(std::filesystem::exists(root / "data"));
+}
+
+TEST(FileSize, DecimalUnits) {
+    EXPECT_EQ(formatFileSize(0), "Zero KB");
+    EXPECT_EQ(formatFileSize(999), "999 bytes");
+    EXPECT_EQ(formatFileSize(12'345), "12 KB");
+    EXPECT_EQ(formatFileSize(3'456'789), "3.5 MB");
+}
+
+} // namespace
+} // namespace orvanel
