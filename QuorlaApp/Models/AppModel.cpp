@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>

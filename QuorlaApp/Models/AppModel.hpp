@@ -48,7 +48,7 @@ using ScreenFunction = std::function<std::vector<quorla::ScreenResult>(
 
 // What the model needs from the outside world; tests replace parts of it.
 struct AppModelEnvironment {
-    ScreenFunction screen;
+    ScreenFunction screen; // empty: the concurrent screen with signals and the five closest matches
     DataLocations locations;
     std::optional<std::filesystem::path> seedDatabase;  // the shipped "seed-history.sqlite", when present
     std::function<std::vector<quorla::Asset>()> makeDemoAssets;

@@ -4,6 +4,7 @@
 #include "Models/Background.hpp"
 
 #include "Screening/RelativeStrengthRankings.hpp"
+#include "Screening/ScreeningEngine.hpp"
 #include "Store/Dates.hpp"
 
 #include <QString>
@@ -93,8 +94,9 @@ void AppModel::recompute() {
         this,
         [screen, eligible = std::move(eligible), lookback = lookback_, forecast = forecast_, scope = matchScope_,
          stop]() mutable {
-            return screen ? screen(std::move(eligible), lookback, forecast, scope, stop)
-                          : std::vector<quorla::ScreenResult>{};
+            if (screen) return screen(std::move(eligible), lookback, forecast, scope, stop);
+            return quorla::ScreeningEngine::screenConcurrently(eligible, lookback, forecast, scope, true, false, true,
+                                                               stop);
         },
         [this, token, stop, repairCount](Outcome<std::vector<quorla::ScreenResult>>& outcome) {
             if (stop.stop_requested() || token != generation_ || !outcome.ok()) return;

@@ -4,56 +4,12 @@
 #include "Store/HistoryStore.hpp"
 #include "Support/Json.hpp"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <sstream>
 
 namespace orvanel {
-namespace {
-
-struct SqliteCloser {
-    void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
-
-SqliteHandle openDatabase(const std::filesystem::path& file, int flags) {
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
-    SqliteHandle handle(raw);
-    if (result != SQLITE_OK) return nullptr;
-    return handle;
-}
-
-bool backupDatabase(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const auto temporary = target.parent_path() / (target.filename().string() + ".legacy-copy");
-    removeDatabaseFiles(temporary);
-    bool copied = false;
-    {
-        auto from = openDatabase(source, SQLITE_OPEN_READONLY);
-        auto to = openDatabase(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (from && to) {
-            if (sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main")) {
-                const int step = sqlite3_backup_step(backup, -1);
-                copied = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
-            }
-        }
-    }
-    std::error_code error;
-    if (copied && !std::filesystem::exists(target, error)) {
-        std::filesystem::rename(temporary, target, error);
-        copied = !error;
-    } else {
-        copied = false;
-    }
-    if (!copied) removeDatabaseFiles(temporary);
-    return copied;
-}
-
-} // namespace
 
 void copyLegacyFiles(const DataLocations& locations) {
     namespace fs = std::filesystem;
@@ -63,7 +19,11 @@ void copyLegacyFiles(const DataLocations& locations) {
     const auto legacyDatabase = locations.legacy / "history.sqlite";
     if (fs::exists(database) || !fs::exists(legacyDatabase)) return;
 
-    backupDatabase(legacyDatabase, database);
+    try {
+        quorla::HistoryStore(legacyDatabase, true).backup(database);
+    } catch (const std::exception&) {
+        // An unreadable legacy database is left behind; start-up goes on without it.
+    }
     for (const char* name :
          {"watchlist.json", "daily-refresh-settings.json", "daily-refresh-state.json", "daily-helper-version.txt"}) {
         const auto from = locations.legacy / name;
