@@ -153,6 +153,7 @@ TEST(AppModelScreening, OnlyTheNewestRunPublishes) {
     ASSERT_EQ(calls->load(), 1);
 
     model->recompute(); // call 2: held
+    ASSERT_TRUE(test::waitUntil([&] { return calls->load() == 2; }));
     model->recompute(); // call 3: publishes
     ASSERT_TRUE(test::waitUntil([&] { return !model->busy(); }));
     EXPECT_EQ(model->results().front().asset().name, "run 3");
