@@ -97,6 +97,17 @@ public:
     PatternResult match(const Asset& target, MatchScope scope, const std::optional<PatternPolicy>& policy,
                         CancellationToken cancellation = {}) const;
 
+    // The strict search: for each policy, up to 20 analogs that pass the strict measurements and the
+    // policy's tests, at most one per instrument (the target's own included), with barely overlapping
+    // outcome periods. One result per policy, in their order.
+    std::vector<PatternResult> strictComparisons(const Asset& target, MatchScope scope,
+                                                 const std::vector<StrictPatternPolicy>& policies,
+                                                 CancellationToken cancellation = {}) const;
+
+    // The strict comparison of one policy with its strict scenario under the current strict calibration.
+    PatternResult strictMatch(const Asset& target, MatchScope scope, const StrictPatternPolicy& policy,
+                              CancellationToken cancellation = {}) const;
+
     // Steps shared by every search of this library.
 
     // The target's window and query; none when the target is excluded or its recent history cannot serve.
