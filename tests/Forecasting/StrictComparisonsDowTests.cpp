@@ -1,8 +1,9 @@
 // The strict search on the real Dow Jones 30 closes, checked against what its matches must satisfy:
-// every measurement recomputed from the match's own paths and bars, the policies' tests, one analog per
+// every measurement recomputed from the bars of its window, the policies' tests, one analog per
 // instrument, outcome periods that barely overlap, and the tiers' nesting.
 #include "Forecasting/AnalogFixtures.hpp"
 #include "Forecasting/CrossAssetPatterns.hpp"
+#include "Forecasting/PlainWindow.hpp"
 #include "Forecasting/SeriesHelpers.hpp"
 #include "Forecasting/StrictPatternForecast.hpp"
 
@@ -18,39 +19,13 @@ namespace {
 
 using test::day;
 
-struct Window {
-    std::vector<double> shape;
-    double logDeviation = 0;
-    double annual = 0;
-    double trend = 0;
-    double roughness = 0;
-};
-
-// A window's measures from its 49-point path and its bars, written out plainly.
-Window plainWindow(const std::vector<double>& path, const std::vector<PriceBar>& bars, Date start, Date end) {
-    Window w;
-    w.shape = ScreeningEngine::standardized(path);
-    double mean = 0;
-    for (const double value : path) mean += std::log(value) / 49;
-    double variance = 0;
-    for (const double value : path) variance += std::pow(std::log(value) - mean, 2) / 49;
-    w.logDeviation = std::sqrt(variance);
-
-    const auto s = static_cast<std::size_t>(std::find_if(bars.begin(), bars.end(), [&](const PriceBar& b) { return b.date == start; }) - bars.begin());
-    const auto e = static_cast<std::size_t>(std::find_if(bars.begin(), bars.end(), [&](const PriceBar& b) { return b.date == end; }) - bars.begin());
-    std::vector<double> returns;
-    for (std::size_t j = s + 1; j <= e; ++j) returns.push_back(std::log(bars[j].close / bars[j - 1].close));
-    double returnMean = 0;
-    for (const double r : returns) returnMean += r / static_cast<double>(returns.size());
-    double returnVariance = 0;
-    for (const double r : returns) returnVariance += std::pow(r - returnMean, 2) / static_cast<double>(returns.size() - 1);
-    const double years = std::max(end.secondsSince(start) / 31'557'600, 0.001);
-    w.annual = std::max(std::sqrt(returnVariance * static_cast<double>(returns.size()) / years), 0.01);
-    w.trend = std::clamp(std::log(bars[e].close / bars[s].close) / (w.annual * std::sqrt(years)), -4.0, 4.0);
-    double jumps = 0;
-    for (std::size_t j = 1; j < 49; ++j) jumps += std::pow(w.shape[j] - w.shape[j - 1], 2);
-    w.roughness = std::sqrt(jumps) / 48;
-    return w;
+// The reference measures of the window of `bars` from `start` to `end`.
+test::Plain window(const std::vector<PriceBar>& bars, Date start, Date end) {
+    const auto position = [&](Date date) {
+        return static_cast<std::size_t>(std::find_if(bars.begin(), bars.end(), [&](const PriceBar& b) { return b.date == date; }) -
+                                        bars.begin());
+    };
+    return test::plainWindow(bars, position(start), position(end));
 }
 
 double dot(const std::vector<double>& a, const std::vector<double>& b) {
@@ -82,9 +57,8 @@ TEST(StrictComparisonsOnDowJones, MatchesHoldEveryRule) {
         const auto results = library.strictComparisons(target, MatchScope::allAssets, policies);
         ASSERT_EQ(results.size(), policies.size());
 
-        const auto& observed = results[0].observedPath;
         const Date lastDate = target.bars.back().date;
-        const auto query = plainWindow(observed, target.bars, *results[0].queryStart, lastDate);
+        const auto query = window(target.bars, *results[0].queryStart, lastDate);
         const double qq = dot(query.shape, query.shape);
         const auto queryIncrements = centredIncrements(query.shape);
 
@@ -119,29 +93,29 @@ TEST(StrictComparisonsOnDowJones, MatchesHoldEveryRule) {
                 if (i > 0) EXPECT_LE(result.matches[i - 1].distance, match.distance);
                 distances.push_back(match.distance);
 
-                const auto window = plainWindow(match.historicalPath, byID.at(match.assetID)->bars, match.start, match.end);
-                const double cc = dot(window.shape, window.shape);
-                const double qc = dot(query.shape, window.shape);
+                const auto analog = window(byID.at(match.assetID)->bars, match.start, match.end);
+                const double cc = dot(analog.shape, analog.shape);
+                const double qc = dot(query.shape, analog.shape);
                 EXPECT_NEAR(metrics.correlation, std::clamp(qc / std::sqrt(qq * cc), -1.0, 1.0), 1e-9);
-                EXPECT_NEAR(metrics.riskRatio, std::max(query.annual / window.annual, window.annual / query.annual), 1e-9);
-                const double scale = window.logDeviation / query.logDeviation;
+                EXPECT_NEAR(metrics.riskRatio, std::max(query.annual / analog.annual, analog.annual / query.annual), 1e-9);
+                const double scale = analog.logDeviation / query.logDeviation;
                 const double aligned = std::sqrt(std::max(
-                    0.0, (qq + scale * scale * cc - 2 * scale * qc) / 49 + std::pow(query.shape[48] - scale * window.shape[48], 2)));
+                    0.0, (qq + scale * scale * cc - 2 * scale * qc) / 49 + std::pow(query.shape[48] - scale * analog.shape[48], 2)));
                 EXPECT_NEAR(metrics.alignedError, aligned, 1e-9);
-                const auto increments = centredIncrements(window.shape);
+                const auto increments = centredIncrements(analog.shape);
                 EXPECT_NEAR(metrics.incrementCorrelation,
                             std::min(dot(queryIncrements, increments) /
                                          std::sqrt(dot(queryIncrements, queryIncrements) * dot(increments, increments)),
                                      1.0),
                             1e-9);
                 const double dq = query.shape[48] - query.shape[36];
-                const double dc = window.shape[48] - window.shape[36];
+                const double dc = analog.shape[48] - analog.shape[36];
                 EXPECT_TRUE(std::fabs(dq) <= 0.1 || std::fabs(dc) <= 0.1 || (dq >= 0) == (dc >= 0));
 
-                const double l = std::log(query.annual / window.annual);
+                const double l = std::log(query.annual / analog.annual);
                 const double shape = std::max(qq + cc - 2 * qc, 0.0) / 49;
-                const double expected = std::sqrt(0.15 * l * l + shape + 0.05 * std::pow(query.trend - window.trend, 2) +
-                                                  0.05 * std::pow(query.roughness - window.roughness, 2));
+                const double expected = std::sqrt(0.15 * l * l + shape + 0.05 * std::pow(query.trend - analog.trend, 2) +
+                                                  0.05 * std::pow(query.roughness - analog.roughness, 2));
                 EXPECT_NEAR(match.distance, expected, 1e-9);
                 EXPECT_DOUBLE_EQ(match.similarity, 100 / (match.distance + 1));
             }
