@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -89,6 +90,7 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> p
 AppModel::~AppModel() = default;
 
 void AppModel::readUserDefaults() {
+    universe_ = environment_.loadUniverse ? environment_.loadUniverse() : quorla::MarketUniverse::bundled();
     appearance_ = appearanceFromStoredValue(environment_.storedAppearance);
     chartScale_ = environment_.storedChartScale == std::optional<std::string>("Log") ? quorla::ChartScale::logarithmic
                                                                                       : quorla::ChartScale::linear;
@@ -408,6 +410,13 @@ void AppModel::watcherPass() {
                 recompute();
             }
         });
+}
+
+int AppModel::universeLoaded() const {
+    std::set<std::string> saved;
+    for (const auto& asset : savedAssets_) saved.insert(asset.id());
+    return static_cast<int>(std::count_if(universe_.symbols.begin(), universe_.symbols.end(),
+                                          [&](const quorla::MarketSymbol& symbol) { return saved.contains(symbol.id()); }));
 }
 
 std::int64_t AppModel::observationCount() const {

@@ -13,6 +13,7 @@
 #include "Forecasting/AgreementDirection.hpp"
 #include "Screening/RelativeStrengthRankHistory.hpp"
 #include "Screening/RelativeStrengthRankMovement.hpp"
+#include "Acquisition/MarketUniverse.hpp"
 #include "Screening/ScreenResult.hpp"
 #include "Screening/SignalRanking.hpp"
 
@@ -54,6 +55,7 @@ struct AppModelEnvironment {
     std::function<std::vector<quorla::Asset>()> makeDemoAssets;
     std::optional<std::string> storedAppearance;        // user default "appearance"
     std::optional<std::string> storedChartScale;        // user default "chartScale"
+    std::function<quorla::MarketUniverse()> loadUniverse; // empty: the shipped universe
     bool schedulerDisabled = false;                     // ORVANEL_LUMET_DISABLE_SCHEDULER is "1"
     std::chrono::milliseconds watcherInterval{15000};
     FileChooser* fileChooser = nullptr;
@@ -155,6 +157,7 @@ public:
     std::shared_ptr<quorla::HistoryStore> database() const { return database_; }
     const std::vector<quorla::Asset>& savedAssets() const { return savedAssets_; }
     const std::vector<quorla::Asset>& demoAssets() const { return demoAssets_; }
+    const quorla::MarketUniverse& universe() const { return universe_; }
     std::int64_t lastDataVersion() const { return lastDataVersion_; }
     bool startupFinished() const { return startupFinished_; }
 
@@ -183,6 +186,7 @@ public:
     void chooseCSV();
 
     // Saved-data counters of the Data Library.
+    int universeLoaded() const;
     std::int64_t observationCount() const;
     std::string localDatabaseSize() const;
 
@@ -281,6 +285,7 @@ private:
     std::optional<RankMovements> rankMovements_;
     std::optional<FilteredSnapshot> filteredSnapshot_;
 
+    quorla::MarketUniverse universe_;
     std::shared_ptr<quorla::HistoryStore> database_;
     std::vector<quorla::Asset> demoAssets_;
     std::vector<quorla::Asset> savedAssets_;

@@ -161,6 +161,24 @@ TEST(AppModelStartup, WatcherReloadsAfterAnotherProcessCommits) {
     EXPECT_EQ(model->assets().front().name, "Renamed");
 }
 
+TEST(AppModelStartup, SavedDataCounters) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    environment.loadUniverse = [] {
+        quorla::MarketUniverse universe;
+        universe.symbols = {quorla::MarketSymbol("AAPL", "Apple", AssetClass::stocks),
+                            quorla::MarketSymbol("AAPL", "Apple again", AssetClass::stocks),
+                            quorla::MarketSymbol("SPX", "S&P 500", AssetClass::indexes, "^GSPC")};
+        return universe;
+    };
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "AAPL", {1, 2, 3}),
+                                                       makeAsset(AssetClass::stocks, "ZZZ", {1, 2})});
+    auto model = startModel(environment);
+    EXPECT_EQ(model->universeLoaded(), 2); // a symbol listed twice counts twice
+    EXPECT_EQ(model->observationCount(), 5);
+    EXPECT_NE(model->localDatabaseSize(), "Zero KB");
+}
+
 TEST(AppModelPreview, AssetsWithoutStablecoins) {
     quorla::test::TempDir root;
     test::application();
