@@ -1,4 +1,5 @@
 #include "Models/AppModel.hpp"
+#include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
 #include "ModelTestSupport.hpp"
 
@@ -197,6 +198,73 @@ TEST(FileSize, DecimalUnits) {
     EXPECT_EQ(formatFileSize(999), "999 bytes");
     EXPECT_EQ(formatFileSize(12'345), "12 KB");
     EXPECT_EQ(formatFileSize(3'456'789), "3.5 MB");
+}
+
+} // namespace
+} // namespace orvanel
+
+namespace orvanel {
+namespace {
+
+class FakeChooser : public FileChooser {
+public:
+    std::optional<std::filesystem::path> next;
+    std::string lastMessage;
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string& message,
+                                                        const std::vector<std::string>&) override {
+        lastMessage = message;
+        return next;
+    }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::vector<std::string>&) override {
+        return next;
+    }
+};
+
+TEST(AppModelImport, StoreMakesTheSavedHistoriesTheWorkspace) {
+    quorla::test::TempDir root;
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "A", {1, 2}),
+                                                       makeAsset(AssetClass::stocks, "B", {1, 2})});
+    auto model = startModel(test::testEnvironment(root));
+    model->switchData(true);
+    ASSERT_TRUE(model->demoMode());
+
+    std::optional<std::optional<std::string>> outcome;
+    model->store(makeAsset(AssetClass::stocks, "A", {3, 4, 5}), [&](std::optional<std::string> failure) { outcome = failure; });
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(*outcome);
+    EXPECT_FALSE(model->demoMode());
+    EXPECT_EQ(ids(model->assets()), (std::vector<std::string>{"Stocks:B", "Stocks:A"}));
+    EXPECT_EQ(model->selectedID(), std::optional<std::string>("Stocks:A"));
+    EXPECT_EQ(model->assets().back().bars.size(), 3u);
+
+    outcome.reset();
+    model->store(makeAsset(AssetClass::crypto, "USDC-USD", {1, 1}), [&](std::optional<std::string> failure) { outcome = failure; });
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ(**outcome, "Stablecoins are excluded from the screener and projection match pool.");
+}
+
+TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
+    quorla::test::TempDir root;
+    FakeChooser chooser;
+    auto environment = test::testEnvironment(root);
+    environment.fileChooser = &chooser;
+    auto model = startModel(environment);
+
+    quorla::test::writeFile(root / "prices.v2.csv", "date,close\n2024-01-02,5\n");
+    chooser.next = root / "prices.v2.csv";
+    model->chooseCSV();
+    EXPECT_EQ(chooser.lastMessage, "Choose one asset's daily price history (date, close or adjusted_close).");
+    EXPECT_EQ(model->importedCSV(), std::optional<std::string>("date,close\n2024-01-02,5\n"));
+    EXPECT_EQ(model->importedFilename(), "prices.v2");
+    EXPECT_TRUE(model->showImport());
+
+    model->setShowImport(false);
+    quorla::test::writeFile(root / "bad.csv", std::string("date,close\n\xff\xfe", 13));
+    chooser.next = root / "bad.csv";
+    model->chooseCSV();
+    EXPECT_TRUE(model->error());
+    EXPECT_FALSE(model->showImport());
+    EXPECT_EQ(model->importedFilename(), "prices.v2");
 }
 
 } // namespace
