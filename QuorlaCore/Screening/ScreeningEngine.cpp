@@ -4,6 +4,8 @@
 #include "Forecasting/CrossAssetPatterns.hpp"
 #include "Forecasting/PatternForecast.hpp"
 #include "Forecasting/PatternPolicy.hpp"
+#include "Forecasting/SignalForecast.hpp"
+#include "Forecasting/SignalModel.hpp"
 #include "Forecasting/WeightedCalibration.hpp"
 #include "Forecasting/WeightedPatternForecast.hpp"
 #include "Forecasting/WeightedPatternPolicy.hpp"
@@ -74,7 +76,16 @@ PatternResult analogForecast(const Run& run, const Asset& target, CancellationTo
 ScreenResult screenOne(const Run& run, const Asset& asset, CancellationToken token) {
     const Asset working = workingCopy(asset);
     auto pattern = analogForecast(run, working, token);
-    return ScreenResult(asset, std::move(pattern), volatilityOf(asset, working.bars, token), strengths(working.bars));
+    std::optional<SignalSummary> signal;
+    // Five-closest results never take the calibrated signal.
+    if (run.useSignal && !pattern.usesClosestMatches) {
+        auto evaluation = SignalForecast::evaluate(std::move(pattern), working, run.market, run.forecast,
+                                                   SignalModel::current());
+        pattern = std::move(evaluation.pattern);
+        signal = std::move(evaluation.summary);
+    }
+    return ScreenResult(asset, std::move(pattern), volatilityOf(asset, working.bars, token), strengths(working.bars),
+                        std::move(signal));
 }
 
 } // namespace
