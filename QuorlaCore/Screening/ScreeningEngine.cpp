@@ -12,6 +12,7 @@
 #include "Store/Dates.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -25,11 +26,24 @@ constexpr std::int64_t kMaximumPeers = 20;
 
 bool isScreenable(const Asset& asset) { return !asset.needsCorporateActionRepair() && !asset.isStablecoin(); }
 
-std::vector<Asset> poolOf(const std::vector<Asset>& assets) {
-    std::vector<Asset> pool;
+// The screenable assets, in input order. The pointers share nothing: the input outlives every use.
+std::vector<std::shared_ptr<const Asset>> poolOf(const std::vector<Asset>& assets) {
+    std::vector<std::shared_ptr<const Asset>> pool;
     for (const auto& asset : assets)
-        if (isScreenable(asset)) pool.push_back(asset);
+        if (isScreenable(asset)) pool.emplace_back(std::shared_ptr<const Asset>(), &asset);
     return pool;
+}
+
+// The last hundred years of a longer history; nothing when the whole history is within them.
+std::optional<Asset> hundredYearCut(const Asset& asset) {
+    if (asset.bars.empty()) return std::nullopt;
+    const Date cutoff = Dates::month(asset.bars.back().date, -1200);
+    if (!(asset.bars.front().date < cutoff)) return std::nullopt;
+    Asset copy = asset;
+    copy.bars.clear();
+    std::copy_if(asset.bars.begin(), asset.bars.end(), std::back_inserter(copy.bars),
+                 [&](const PriceBar& bar) { return bar.date >= cutoff; });
+    return copy;
 }
 
 std::map<StrengthPeriod, double> strengths(const std::vector<PriceBar>& bars) {
@@ -74,7 +88,8 @@ PatternResult analogForecast(const Run& run, const Asset& target, CancellationTo
 }
 
 ScreenResult screenOne(const Run& run, const Asset& asset, CancellationToken token) {
-    const Asset working = workingCopy(asset);
+    const auto cut = hundredYearCut(asset);
+    const Asset& working = cut ? *cut : asset;
     auto pattern = analogForecast(run, working, token);
     std::optional<SignalSummary> signal;
     // Five-closest results never take the calibrated signal.
@@ -90,16 +105,7 @@ ScreenResult screenOne(const Run& run, const Asset& asset, CancellationToken tok
 
 } // namespace
 
-Asset workingCopy(const Asset& asset) {
-    if (asset.bars.empty()) return asset;
-    const Date cutoff = Dates::month(asset.bars.back().date, -1200);
-    if (!(asset.bars.front().date < cutoff)) return asset;
-    Asset copy = asset;
-    copy.bars.clear();
-    std::copy_if(asset.bars.begin(), asset.bars.end(), std::back_inserter(copy.bars),
-                 [&](const PriceBar& bar) { return bar.date >= cutoff; });
-    return copy;
-}
+Asset workingCopy(const Asset& asset) { return hundredYearCut(asset).value_or(asset); }
 
 namespace detail {
 
@@ -123,10 +129,10 @@ std::vector<ScreenResult> inPoolOrder(std::vector<std::vector<std::pair<std::siz
     return results;
 }
 
-const Asset* marketAsset(const std::vector<Asset>& pool) {
+const Asset* marketAsset(const std::vector<std::shared_ptr<const Asset>>& pool) {
     for (const auto& asset : pool)
-        if (asset.category == AssetClass::indexes && (asset.symbol == "SPX" || asset.providerSymbol == "^GSPC"))
-            return &asset;
+        if (asset->category == AssetClass::indexes && (asset->symbol == "SPX" || asset->providerSymbol == "^GSPC"))
+            return asset.get();
     return nullptr;
 }
 
@@ -153,7 +159,7 @@ std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, H
             workers.emplace_back([&, w](std::stop_token stop) {
                 for (const std::size_t position : positions[w]) {
                     if (stop.stop_requested()) return;
-                    lists[w].emplace_back(position, screenOne(run, pool[position], stop));
+                    lists[w].emplace_back(position, screenOne(run, *pool[position], stop));
                 }
             });
         // The caller's cancellation reaches each worker through the worker's own stop token.
@@ -171,8 +177,9 @@ std::vector<ScreenResult> screen(const std::vector<Asset>& assets, Horizon lookb
     std::vector<ScreenResult> results;
     results.reserve(pool.size());
     for (const auto& asset : pool) {
-        const Asset working = workingCopy(asset);
-        results.emplace_back(asset, bank.match(working, scope), volatilityOf(asset, working.bars, {}),
+        const auto cut = hundredYearCut(*asset);
+        const Asset& working = cut ? *cut : *asset;
+        results.emplace_back(*asset, bank.match(working, scope), volatilityOf(*asset, working.bars, {}),
                              strengths(working.bars));
     }
     return results;

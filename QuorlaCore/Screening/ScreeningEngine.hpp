@@ -10,6 +10,7 @@
 #include "Support/Cancellation.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::vector<ScreenResult> inPoolOrder(std::vector<std::vector<std::pair<std::siz
                                       std::size_t count, CancellationToken token);
 
 // The market reference of the signal model: the first index with symbol "SPX" or provider symbol "^GSPC".
-const Asset* marketAsset(const std::vector<Asset>& pool);
+const Asset* marketAsset(const std::vector<std::shared_ptr<const Asset>>& pool);
 
 } // namespace detail
 

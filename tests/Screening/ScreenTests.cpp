@@ -146,7 +146,9 @@ TEST(ConcurrentScreen, MarketAsset) {
         {"none", {asset("AA")}, nullptr},
     };
     for (const auto& c : cases) {
-        const auto* market = ScreeningEngine::detail::marketAsset(c.pool);
+        std::vector<std::shared_ptr<const Asset>> pool;
+        for (const auto& member : c.pool) pool.push_back(std::make_shared<const Asset>(member));
+        const auto* market = ScreeningEngine::detail::marketAsset(pool);
         EXPECT_EQ(market ? market->id() : "", c.expected ? c.expected : "") << c.name;
     }
 }
