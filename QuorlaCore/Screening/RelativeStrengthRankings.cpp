@@ -5,6 +5,8 @@
 #include "Store/Dates.hpp"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <cmath>
 
 namespace quorla::RelativeStrengthRankings {
@@ -96,6 +98,21 @@ std::vector<RelativeStrengthRankSnapshot> snapshots(const std::vector<ScreenResu
 
 RelativeStrengthRankHistory reconstructedHistory(const std::vector<ScreenResult>& results) {
     const auto ids = idsOf(results);
+    // Each asset's returns on an earlier day, measured once for all scopes that share that day.
+    using DayValues = std::vector<std::optional<std::array<std::optional<double>, kAllStrengthPeriods.size()>>>;
+    std::unordered_map<double, DayValues> earlierDays;
+    const auto valuesOn = [&](std::size_t i, Date reference) -> const auto& {
+        auto& slots = earlierDays.try_emplace(reference.secondsSinceReferenceDate, results.size()).first->second;
+        if (!slots[i]) {
+            auto& values = slots[i].emplace();
+            const auto& bars = results[i].asset().bars;
+            if (const auto end = barOn(results[i].asset(), reference))
+                for (std::size_t p = 0; p < values.size(); ++p)
+                    values[p] = ScreeningEngine::strength(bars, kAllStrengthPeriods[p], *end);
+        }
+        return *slots[i];
+    };
+
     RelativeStrengthRankHistory history;
     for (const auto& scope : allScopes()) {
         std::vector<std::size_t> members;
@@ -108,28 +125,19 @@ RelativeStrengthRankHistory reconstructedHistory(const std::vector<ScreenResult>
         }
         if (!latest) continue;
 
-        const Date references[] = {*latest, latest->addingSeconds(-Dates::kSecondsPerDay),
-                                   latest->addingSeconds(-7 * Dates::kSecondsPerDay), Dates::month(*latest, -1)};
-        for (std::size_t r = 0; r < std::size(references); ++r) {
-            const std::string day = RelativeStrengthRankHistory::day(references[r]);
-            // The bar each member stands on that day, found once for the five periods.
-            std::vector<std::optional<std::size_t>> ends;
-            if (r > 0)
-                for (const auto i : members) ends.push_back(barOn(results[i].asset(), references[r]));
-
-            for (const auto period : kAllStrengthPeriods) {
-                if (r == 0) {
-                    history.snapshots.push_back({day, scope.name, period, storedRanks(results, ids, period, scope.category)});
-                    continue;
-                }
+        for (const auto period : kAllStrengthPeriods)
+            history.snapshots.push_back({RelativeStrengthRankHistory::day(*latest), scope.name, period,
+                                         storedRanks(results, ids, period, scope.category)});
+        const Date earlier[] = {latest->addingSeconds(-Dates::kSecondsPerDay),
+                                latest->addingSeconds(-7 * Dates::kSecondsPerDay), Dates::month(*latest, -1)};
+        for (const Date reference : earlier) {
+            const std::string day = RelativeStrengthRankHistory::day(reference);
+            for (std::size_t p = 0; p < kAllStrengthPeriods.size(); ++p) {
                 std::vector<Entry> entries;
                 entries.reserve(members.size());
-                for (std::size_t m = 0; m < members.size(); ++m) {
-                    if (!ends[m]) continue;
-                    const auto value = ScreeningEngine::strength(results[members[m]].asset().bars, period, *ends[m]);
-                    if (value) entries.push_back({&ids[members[m]], *value});
-                }
-                history.snapshots.push_back({day, scope.name, period, rankTable(entries)});
+                for (const auto i : members)
+                    if (const auto& value = valuesOn(i, reference)[p]) entries.push_back({&ids[i], *value});
+                history.snapshots.push_back({day, scope.name, kAllStrengthPeriods[p], rankTable(entries)});
             }
         }
     }
