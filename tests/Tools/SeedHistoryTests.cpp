@@ -80,6 +80,18 @@ TEST_F(SeedHistoryTool, BuildsASelfContainedSeedOfRealHistories) {
     EXPECT_EQ(store.asset("Stocks:MSFT")->bars.size(), 2529u);
 }
 
+TEST_F(SeedHistoryTool, MergesIntoAnEmptyDataDirectory) {
+    test::TempDir data;
+    HistoryStore store(data / "OrvanelLumet" / "history.sqlite");
+    EXPECT_TRUE(store.mergeSeed(seed).empty());
+    const auto merged = store.allAssets();
+    EXPECT_EQ(merged.size(), 36u);
+    EXPECT_EQ(store.asset("Indexes:SPX")->providerSymbol, "^GSPC");
+    EXPECT_EQ(store.asset("Commodities:SILVER")->bars.size(), 9132u);
+    // Seed copies are nobody's personal imports, so a later shared release may replace them.
+    EXPECT_EQ(pragma(store.url(), "SELECT count(*) FROM personal_assets"), "0");
+}
+
 TEST_F(SeedHistoryTool, LeavesNoFileWhenItsDataAreMissing) {
     test::TempDir empty;
     const auto output = empty / "out" / "seed-history.sqlite";

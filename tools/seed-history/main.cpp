@@ -97,12 +97,13 @@ std::map<std::string, std::string> closeTexts(const std::filesystem::path& file,
     if (records.empty()) throw DataError::invalid("Empty file " + file.string());
     const auto date = column(records[0], "date", file.string());
     const auto value = column(records[0], valueColumn, file.string());
-    const auto key = keyColumn.empty() ? std::optional<std::size_t>() : column(records[0], keyColumn, file.string());
+    // Without a key column every row belongs to one series, filed under the empty key.
+    const std::size_t key = keyColumn.empty() ? date : column(records[0], keyColumn, file.string());
     std::map<std::string, std::string> texts;
     for (std::size_t row = 1; row < records.size(); ++row) {
         const auto& record = records[row];
         if (record.size() != records[0].size()) throw DataError::invalid("Ragged row in " + file.string());
-        auto& text = texts[key ? record[*key] : std::string()];
+        auto& text = texts[keyColumn.empty() ? std::string() : record[key]];
         if (text.empty()) text = "date,close\n";
         text += record[date] + "," + record[value] + "\n";
     }
