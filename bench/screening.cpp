@@ -217,7 +217,9 @@ void volatilityFigures(const std::vector<std::vector<double>>& sources) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "--no-screen": only the volatility and rank figures.
+    const bool wholeScreen = !(argc > 1 && std::string(argv[1]) == "--no-screen");
     const auto sources = realReturns();
     std::printf("%u hardware threads; %zu real return series\n\n", std::thread::hardware_concurrency(), sources.size());
 
@@ -226,6 +228,7 @@ int main() {
     std::printf("\nrank reconstruction of 2-year histories (ms)\nassets  reconstructed  (best of 5)  movements\n");
     for (const std::size_t count : {1000, 5000}) inChild([&] { rankFigures(sources, count); });
 
+    if (!wholeScreen) return 0;
     std::printf("\nwhole screen (closest on, signal on, strict off, all assets, forecast 3M)\n");
     std::printf("per asset: analog on an even sample of at most 100 assets, one thread; wall: the whole concurrent call\n");
     std::printf("assets  years  look  build ms  analog us  volatility us  strength us  wall s  peak MB  results\n");

@@ -6,6 +6,9 @@
 #include "Forecasting/PatternPolicy.hpp"
 #include "Forecasting/SignalForecast.hpp"
 #include "Forecasting/SignalModel.hpp"
+#include "Forecasting/StrictCalibration.hpp"
+#include "Forecasting/StrictPatternForecast.hpp"
+#include "Forecasting/StrictPatternPolicy.hpp"
 #include "Forecasting/WeightedCalibration.hpp"
 #include "Forecasting/WeightedPatternForecast.hpp"
 #include "Forecasting/WeightedPatternPolicy.hpp"
@@ -72,6 +75,13 @@ struct Run {
 
 PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& library, const Asset& target,
                                  CancellationToken token) {
+    if (run.useStrict) {
+        if (const auto& policy = StrictPatternPolicy::current()) {
+            auto strict = library.strictComparisons(target, run.scope, {*policy}, token);
+            return StrictPatternForecast::apply(std::move(strict.front()), target, run.forecast, *policy,
+                                                StrictCalibration::current());
+        }
+    }
     auto comparison = library.comparison(target, run.scope, kMaximumPeers, false, token);
     if (const auto& weighted = WeightedPatternPolicy::current())
         return WeightedPatternForecast::apply(comparison.riskAware, target, run.forecast, *weighted,
