@@ -3,6 +3,7 @@
 #include "Models/Background.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
+#include "Models/MarketQuoteStore.hpp"
 
 #include "Acquisition/DailyRefreshSettings.hpp"
 #include "Acquisition/DemoData.hpp"
@@ -71,13 +72,13 @@ AppModelEnvironment AppModelEnvironment::fromProcess() {
 
 AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
-    readUserDefaults();
+    initialiseState();
     startUp();
 }
 
 AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> previewAssets, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
-    readUserDefaults();
+    initialiseState();
     setAssets(withoutStablecoins(std::move(previewAssets)));
     for (const auto& asset : assets_)
         if (!asset.isDemo) savedAssets_.push_back(asset);
@@ -89,7 +90,8 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> p
 
 AppModel::~AppModel() = default;
 
-void AppModel::readUserDefaults() {
+void AppModel::initialiseState() {
+    quotes_ = new MarketQuoteStore(this);
     universe_ = environment_.loadUniverse ? environment_.loadUniverse() : quorla::MarketUniverse::bundled();
     appearance_ = appearanceFromStoredValue(environment_.storedAppearance);
     chartScale_ = environment_.storedChartScale == std::optional<std::string>("Log") ? quorla::ChartScale::logarithmic

@@ -36,11 +36,14 @@
 
 namespace quorla {
 class HistoryStore;
-}
+class ZervClient;
+} // namespace quorla
 
 namespace orvanel {
 
 class FileChooser;
+class MarketQuoteStore;
+struct SharedSyncOutcome;
 
 // One screening run over the eligible assets; a stop request ends it early with no results.
 using ScreenFunction = std::function<std::vector<quorla::ScreenResult>(
@@ -58,6 +61,7 @@ struct AppModelEnvironment {
     std::function<quorla::MarketUniverse()> loadUniverse; // empty: the shipped universe
     bool schedulerDisabled = false;                     // ORVANEL_LUMET_DISABLE_SCHEDULER is "1"
     std::chrono::milliseconds watcherInterval{15000};
+    std::chrono::milliseconds databaseWaitInterval{500}; // a sync waits 60 of these for the database
     FileChooser* fileChooser = nullptr;
 
     // The real process: environment variables, XDG folders, QSettings, the shipped resources.
@@ -185,6 +189,14 @@ public:
     void store(quorla::Asset asset, std::function<void(std::optional<std::string> failure)> done);
     void chooseCSV();
 
+    // Shared-history sync: one run at a time; every call also refreshes the quotes.
+    void syncSharedData(std::shared_ptr<quorla::ZervClient> client);
+    void cancelSharedSync();
+    MarketQuoteStore& quotes() const { return *quotes_; }
+
+    // Writes a standalone copy of the database where the user chooses.
+    void exportDatabase();
+
     // Saved-data counters of the Data Library.
     int universeLoaded() const;
     std::int64_t observationCount() const;
@@ -219,7 +231,7 @@ private:
         emit changed(property);
     }
 
-    void readUserDefaults();
+    void initialiseState();
     void startUp();
     static DatabasePhase runDatabasePhase(const DataLocations& locations,
                                           const std::optional<std::filesystem::path>& seed);
@@ -231,6 +243,10 @@ private:
     void setBusy(bool value);
     void setWatchlist(std::set<std::string> value);
     void prepareDailyRefresh();
+    void waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> client, int attempt);
+    void runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client);
+    void finishSharedSync(SharedSyncOutcome& outcome);
+    void failSharedSync(std::exception_ptr failure);
     void watcherPass();
     void dropFilteredSnapshot();
     void setResults(std::vector<quorla::ScreenResult> value);
@@ -286,6 +302,8 @@ private:
     std::optional<FilteredSnapshot> filteredSnapshot_;
 
     quorla::MarketUniverse universe_;
+    MarketQuoteStore* quotes_ = nullptr;
+    std::stop_source sharedSync_;
     std::shared_ptr<quorla::HistoryStore> database_;
     std::vector<quorla::Asset> demoAssets_;
     std::vector<quorla::Asset> savedAssets_;

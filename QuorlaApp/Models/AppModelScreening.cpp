@@ -31,7 +31,7 @@ bool isBearishDirection(const std::string& direction) {
 
 AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
-    readUserDefaults();
+    initialiseState();
     std::erase_if(previewResults, [](const quorla::ScreenResult& result) { return result.asset().isStablecoin(); });
     setResults(std::move(previewResults));
     std::vector<quorla::Asset> assets;

@@ -1,0 +1,152 @@
+// Keeping the local database in step with the shared archive, and the database backup.
+#include "Models/AppModel.hpp"
+
+#include "Models/Background.hpp"
+#include "Models/FileChooser.hpp"
+#include "Models/MarketQuoteStore.hpp"
+#include "Models/SharedHistorySync.hpp"
+
+#include "Acquisition/ZervNetworkError.hpp"
+#include "Store/DataFreshness.hpp"
+#include "Store/HistoryStore.hpp"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
+
+namespace orvanel {
+
+void AppModel::syncSharedData(std::shared_ptr<quorla::ZervClient> client) {
+    quotes_->refresh(client);
+    if (sharedSyncing_) return;
+    assign(sharedSyncing_, true, Property::sharedSyncing);
+    sharedSync_ = std::stop_source();
+    waitForDatabaseThenSync(std::move(client), 0);
+}
+
+void AppModel::cancelSharedSync() { sharedSync_.request_stop(); }
+
+void AppModel::waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> client, int attempt) {
+    if (database_) {
+        runSharedSyncJob(std::move(client));
+        return;
+    }
+    if (attempt >= 60) {
+        assign(sharedSyncing_, false, Property::sharedSyncing); // no database: end without a word
+        return;
+    }
+    QTimer::singleShot(environment_.databaseWaitInterval, this, [this, client = std::move(client), attempt]() mutable {
+        if (sharedSync_.stop_requested()) {
+            assign(sharedSyncing_, false, Property::sharedSyncing);
+            return;
+        }
+        waitForDatabaseThenSync(std::move(client), attempt + 1);
+    });
+}
+
+void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
+    assign(dailyStatus_, std::string("Checking shared market history\u2026"), Property::dailyStatus);
+    auto database = database_;
+    const bool hasSavedAssets = !savedAssets_.empty();
+    const auto stop = sharedSync_.get_token();
+    QPointer<AppModel> guard(this);
+    auto progress = [guard](std::string line) {
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, line = std::move(line)]() mutable {
+                if (guard) guard->assign(guard->dailyStatus_, std::move(line), Property::dailyStatus);
+            },
+            Qt::QueuedConnection);
+    };
+    runInBackground(
+        this, [client, database, hasSavedAssets, progress, stop] {
+            return runSharedSync(*client, *database, hasSavedAssets, progress, stop);
+        },
+        [this](Outcome<SharedSyncOutcome>& outcome) {
+            if (outcome.ok())
+                finishSharedSync(outcome.get());
+            else
+                failSharedSync(outcome.error());
+        });
+}
+
+void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
+    if (outcome.reloaded) {
+        savedAssets_ = std::move(*outcome.reloaded);
+        if (!savedAssets_.empty()) {
+            setDemoMode(false);
+            setAssets(savedAssets_);
+            recompute();
+        }
+    }
+
+    const auto now = quorla::Date::now();
+    std::size_t noted = 0;
+    for (const auto& entry : outcome.manifest)
+        if (entry.freshnessNote) ++noted;
+    std::size_t stale = 0;
+    for (const auto& asset : savedAssets_)
+        if (quorla::DataFreshness::needsUpdate(asset, now)) ++stale;
+
+    const auto checkedAt = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+    std::string status = "Shared data checked " + checkedAt + " \u00b7 " +
+                         std::to_string(static_cast<long long>(outcome.changed) -
+                                        static_cast<long long>(outcome.skipped.size())) +
+                         " updated.";
+    if (stale > 0) status += " " + std::to_string(stale) + " local histories need newer observations.";
+    if (noted > 0) status += " " + std::to_string(noted) + " assets have provider coverage notes.";
+    assign(dailyStatus_, std::move(status), Property::dailyStatus);
+
+    std::vector<std::string> errors;
+    std::map<std::string, std::string> notes;
+    for (const auto& entry : outcome.manifest) {
+        if (!entry.freshnessNote) continue;
+        const auto text = coverageNoteText(*entry.freshnessNote);
+        errors.push_back(entry.assetID + ": " + text.value_or(*entry.freshnessNote));
+        notes[entry.assetID] = text.value_or("Provider history is being reviewed.");
+    }
+    if (!outcome.skipped.empty()) {
+        for (const auto& id : outcome.skipped)
+            notes[id] = "This local history differs from the shared archive and has been preserved. Contact support "
+                        "if you did not import it yourself.";
+        errors.push_back("Preserved " + std::to_string(outcome.skipped.size()) +
+                         " existing local histories; cloud data does not overwrite personal imports.");
+    }
+    assign(dailyErrors_, std::move(errors), Property::dailyErrors);
+    assign(sharedDataNotes_, std::move(notes), Property::sharedDataNotes);
+    assign(sharedSyncing_, false, Property::sharedSyncing);
+}
+
+void AppModel::failSharedSync(std::exception_ptr failure) {
+    std::string status = "Shared update could not complete. Saved history is intact; the app will retry while open.";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const quorla::ZervNetworkError& error) {
+        if (error.kind() == quorla::ZervNetworkError::Kind::rejected && error.code() == "data_not_published")
+            status = "The shared data release is being prepared. Your saved history is intact.";
+    } catch (...) {
+    }
+    assign(dailyStatus_, std::move(status), Property::dailyStatus);
+    assign(sharedSyncing_, false, Property::sharedSyncing);
+}
+
+void AppModel::exportDatabase() {
+    if (!database_ || !environment_.fileChooser) return;
+    const auto destination = environment_.fileChooser->chooseSaveFile("quorla-history.sqlite", {});
+    if (!destination) return;
+    auto database = database_;
+    runInBackground(
+        this,
+        [database, destination = *destination] {
+            database->backup(destination);
+            return true;
+        },
+        [this](Outcome<bool>& outcome) {
+            if (outcome.ok())
+                setStatus("Database backup saved");
+            else
+                setError(describe(outcome.error()));
+        });
+}
+
+} // namespace orvanel

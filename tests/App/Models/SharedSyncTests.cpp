@@ -1,0 +1,294 @@
+#include "Models/AppModel.hpp"
+#include "Models/MarketQuoteStore.hpp"
+#include "Models/SharedHistorySync.hpp"
+#include "ModelTestSupport.hpp"
+
+#include "Acquisition/ZervClient.hpp"
+#include "Store/ArchiveTestSupport.hpp"
+#include "Support/CurlHttpClient.hpp"
+#include "support/LoopbackServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace orvanel {
+namespace {
+
+using quorla::AssetClass;
+using quorla::Json;
+
+// Plays the backend: the "zerv-device" manifest and download functions, "zerv-quotes", and signed objects.
+class FakeBackend {
+public:
+    FakeBackend() : server_(quorla::test::LoopbackServer::Scheme::https) {
+        server_.server().Post(R"(/functions/v1/([a-z-]+))", [this](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            const auto body = Json::parse(request.body);
+            if (request.matches[1] == "zerv-quotes") {
+                ++quoteRequests;
+                response.set_content(R"({"quotes":[]})", "application/json");
+                return;
+            }
+            if (manifestError) {
+                response.status = 503;
+                response.set_content(Json{{"error", *manifestError}}.dump(), "application/json");
+                return;
+            }
+            if (body["action"] == "manifest") {
+                Json assets = Json::array();
+                for (const auto& release : releases) assets.push_back(release.entry);
+                response.set_content(Json{{"version", 1}, {"assets", assets}}.dump(), "application/json");
+                return;
+            }
+            downloadBatchSizes.push_back(body["assets"].size());
+            Json downloads = Json::array();
+            for (const auto& wanted : body["assets"])
+                for (const auto& release : releases)
+                    if (release.entry.assetID == wanted["id"])
+                        downloads.push_back({{"id", release.entry.assetID},
+                                             {"revision", release.entry.revision},
+                                             {"bytes", release.entry.bytes},
+                                             {"url", server_.url("/storage/v1/object/sign/zerv-history/" +
+                                                                 release.entry.revision + "?token=t")}});
+            response.set_content(Json{{"downloads", downloads}}.dump(), "application/json");
+        });
+        server_.server().Get(R"(/storage/v1/object/sign/zerv-history/([0-9a-f]+))",
+                             [this](const httplib::Request& request, httplib::Response& response) {
+                                 std::lock_guard lock(mutex_);
+                                 for (const auto& release : releases)
+                                     if (release.entry.revision == request.matches[1]) {
+                                         response.set_content(release.served, "application/octet-stream");
+                                         return;
+                                     }
+                                 response.status = 404;
+                             });
+        server_.start();
+    }
+
+    void publish(const quorla::Asset& asset, bool corrupt = false) {
+        const auto body = quorla::test::snapshotBody(asset);
+        Release release{quorla::test::releaseOf(asset, body), body};
+        if (corrupt) release.served[release.served.size() / 2] ^= 1;
+        releases.push_back(release);
+    }
+
+    std::shared_ptr<quorla::ZervClient> client() const {
+        auto http = std::make_shared<quorla::CurlHttpClient>(
+            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
+        auto client =
+            std::make_shared<quorla::ZervClient>(quorla::ZervClient::Options{server_.url(), {}}, std::move(http));
+        client->setCredential("sb_publishable_test");
+        return client;
+    }
+
+    struct Release {
+        quorla::SharedAssetRevision entry;
+        std::string served;
+    };
+    std::vector<Release> releases;
+    std::vector<std::size_t> downloadBatchSizes;
+    std::optional<std::string> manifestError;
+    int quoteRequests = 0;
+
+private:
+    std::mutex mutex_;
+    quorla::test::LoopbackServer server_;
+};
+
+quorla::Asset archived(const std::string& symbol, int bars = 3) {
+    return quorla::test::makeAsset(AssetClass::stocks, symbol, quorla::test::dailyBars("2024-01-01", bars));
+}
+
+std::string dump(const std::filesystem::path& database) {
+    std::string out;
+    const auto command = "sqlite3 '" + database.string() + "' .dump";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+int leftoverSyncFolders() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        if (entry.path().filename().string().rfind("zerv-sync-", 0) == 0) ++count;
+    return count;
+}
+
+struct SyncFixture {
+    quorla::test::TempDir root;
+    FakeBackend backend;
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> statuses;
+
+    void start(const std::vector<quorla::Asset>& saved = {}) {
+        if (!saved.empty()) test::writeDatabase(root / "data/history.sqlite", saved);
+        model = std::make_unique<AppModel>(test::testEnvironment(root));
+        ASSERT_TRUE(test::waitUntil([&] { return model->startupFinished(); }));
+        QObject::connect(model.get(), &AppModel::changed, [this](AppModel::Property property) {
+            if (property == AppModel::Property::dailyStatus) statuses.push_back(model->dailyStatus());
+        });
+    }
+    void sync() {
+        model->syncSharedData(backend.client());
+        ASSERT_TRUE(test::waitUntil([&] { return !model->sharedSyncing(); }));
+    }
+};
+
+TEST(SharedSync, SnapshotsArriveInGroupsOfFourAndLeaveDemoMode) {
+    SyncFixture f;
+    for (int i = 0; i < 9; ++i) f.backend.publish(archived("S" + std::to_string(i)));
+    f.start();
+    ASSERT_TRUE(f.model->demoMode());
+    f.sync();
+    std::vector<std::string> progress;
+    for (const auto& status : f.statuses)
+        if (status.rfind("Downloading shared history: ", 0) == 0) progress.push_back(status);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Downloading shared history: 4/9\u2026",
+                                                   "Downloading shared history: 8/9\u2026",
+                                                   "Downloading shared history: 9/9\u2026"}));
+    EXPECT_NE(f.model->dailyStatus().find(" \u00b7 9 updated."), std::string::npos) << f.model->dailyStatus();
+    EXPECT_FALSE(f.model->demoMode());
+    EXPECT_EQ(f.model->savedAssets().size(), 9u);
+    EXPECT_GE(f.backend.quoteRequests, 1);
+    EXPECT_EQ(leftoverSyncFolders(), 0);
+}
+
+TEST(SharedSync, ChangedAssetsAreRequestedInBatchesOf25) {
+    SyncFixture f;
+    for (int i = 0; i < 26; ++i) f.backend.publish(archived("B" + std::to_string(i)));
+    f.start();
+    f.sync();
+    EXPECT_EQ(f.backend.downloadBatchSizes, (std::vector<std::size_t>{25, 1}));
+    EXPECT_NE(f.model->dailyStatus().find(" \u00b7 26 updated."), std::string::npos);
+
+    // A second run finds every revision in place and asks for nothing.
+    f.backend.downloadBatchSizes.clear();
+    f.sync();
+    EXPECT_TRUE(f.backend.downloadBatchSizes.empty());
+    EXPECT_NE(f.model->dailyStatus().find(" \u00b7 0 updated."), std::string::npos);
+}
+
+TEST(SharedSync, ABadDigestChangesNothing) {
+    SyncFixture f;
+    f.backend.publish(archived("GOOD"));
+    f.backend.publish(archived("BAD"), true);
+    f.start({archived("MINE")});
+    const auto before = dump(f.root / "data/history.sqlite");
+    f.sync();
+    EXPECT_EQ(f.model->dailyStatus(),
+              "Shared update could not complete. Saved history is intact; the app will retry while open.");
+    EXPECT_EQ(dump(f.root / "data/history.sqlite"), before);
+    EXPECT_EQ(leftoverSyncFolders(), 0);
+}
+
+TEST(SharedSync, PersonalHistoriesArePreservedAndReported) {
+    SyncFixture f;
+    for (int i = 0; i < 5; ++i) f.backend.publish(archived("P" + std::to_string(i), 4));
+    f.backend.releases[0].entry.freshnessNote = "stock_overlap_missing";
+    f.backend.releases[1].entry.freshnessNote = "mystery_code";
+    // Two of the five are the user's own imports.
+    f.start({archived("P3", 2), archived("P4", 2)});
+    f.sync();
+    EXPECT_NE(f.model->dailyStatus().find(" \u00b7 3 updated."), std::string::npos) << f.model->dailyStatus();
+    EXPECT_NE(f.model->dailyStatus().find(" 2 assets have provider coverage notes."), std::string::npos);
+    const auto& errors = f.model->dailyErrors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], "Stocks:P0: More overlapping prices are needed before this history can update.");
+    EXPECT_EQ(errors[1], "Stocks:P1: mystery_code");
+    EXPECT_EQ(errors[2], "Preserved 2 existing local histories; cloud data does not overwrite personal imports.");
+    EXPECT_EQ(f.model->sharedDataNotes().at("Stocks:P1"), "Provider history is being reviewed.");
+    EXPECT_EQ(f.model->sharedDataNotes().at("Stocks:P4").rfind("This local history differs", 0), 0u);
+}
+
+TEST(SharedSync, UnpublishedReleaseHasItsOwnStatus) {
+    SyncFixture f;
+    f.backend.manifestError = "data_not_published";
+    f.start();
+    f.sync();
+    EXPECT_EQ(f.model->dailyStatus(), "The shared data release is being prepared. Your saved history is intact.");
+}
+
+TEST(SharedSyncRecords, ManifestAndDownloadListChecks) {
+    const auto entry = [](const std::string& id) {
+        quorla::SharedAssetRevision revision;
+        revision.assetID = id;
+        revision.revision = std::string(64, 'a');
+        revision.bytes = 10;
+        return revision;
+    };
+    Manifest manifest{1, {entry("Stocks:A")}};
+    EXPECT_NO_THROW(manifest.check());
+    for (const auto& bad : {Manifest{2, {entry("Stocks:A")}}, Manifest{1, {}}, Manifest{1, {entry("Stocks:A"), entry("Stocks:A")}}})
+        EXPECT_THROW(bad.check(), quorla::DataError);
+    Manifest large{1, {}};
+    for (int i = 0; i < 10'000; ++i) large.assets.push_back(entry("Stocks:" + std::to_string(i)));
+    EXPECT_NO_THROW(large.check());
+    large.assets.push_back(entry("Stocks:extra"));
+    EXPECT_THROW(large.check(), quorla::DataError);
+
+    const std::vector<quorla::SharedAssetRevision> batch{entry("Stocks:A"), entry("Stocks:B")};
+    const auto patch = Json{{"body", "{}"}, {"sha256", std::string(64, 'b')}};
+    const auto download = [&](const std::string& id, Json extra) {
+        Json json{{"id", id}, {"revision", std::string(64, 'a')}, {"bytes", 10}};
+        json.update(extra);
+        return json;
+    };
+    const Json url{{"url", "https://h/storage/v1/object/sign/zerv-history/x?token=1"}};
+    const Json patches{{"patches", Json::array({patch})}, {"url", nullptr}};
+    const Json reordered{{"downloads", {download("Stocks:B", url), download("Stocks:A", patches)}}};
+    EXPECT_NO_THROW(reordered.get<DownloadList>().check(batch));
+    Json seventeen = Json::array();
+    for (int i = 0; i < 17; ++i) seventeen.push_back(patch);
+    const std::vector<Json> refused{
+        Json{{"downloads", {download("Stocks:A", url)}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:C", url)}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"patches", seventeen}})}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"patches", Json::array()}})}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"patches", Json::array({patch})}, {"url", "https://h/x"}})}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", Json::object())}}},
+        Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"url", "https://h/x"}, {"bytes", 11}})}}},
+    };
+    for (const auto& reply : refused) EXPECT_ANY_THROW(reply.get<DownloadList>().check(batch)) << reply.dump();
+}
+
+TEST(MarketQuoteStore, ReportsReplaceRowsAndFailuresKeepThem) {
+    test::application();
+    MarketQuoteStore store;
+    store.apply(R"({"quotes":[{"asset_id":"Crypto:BTC-USD","price":1,"currency":"USD","quoted_at":"2026-01-01T00:00:00Z","source":"X"},
+                             {"asset_id":"Crypto:BTC-USD","price":2,"currency":"USD","quoted_at":"2026-01-01T00:00:00Z","source":"X"}]})");
+    ASSERT_EQ(store.rows().size(), 1u);
+    EXPECT_EQ(store.rows().at("Crypto:BTC-USD").price, 2);
+    EXPECT_ANY_THROW(store.apply(R"({"quotes":[{"asset_id":"A","price":1,"currency":"USD","source":"X"}]})"));
+    EXPECT_ANY_THROW(store.apply(R"({"rows":[]})"));
+    EXPECT_EQ(store.rows().size(), 1u);
+    store.apply(R"({"quotes":[]})");
+    EXPECT_TRUE(store.rows().empty());
+}
+
+TEST(MarketQuoteStore, RequestsAreSpacedSixtySeconds) {
+    test::application();
+    FakeBackend backend;
+    auto now = std::chrono::steady_clock::now();
+    MarketQuoteStore store(nullptr, [&] { return now; });
+    const auto client = backend.client();
+    store.refresh(client);
+    store.refresh(client); // in flight
+    ASSERT_TRUE(test::waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(backend.quoteRequests, 1);
+    EXPECT_FALSE(store.error());
+    now += std::chrono::seconds(59);
+    store.refresh(client);
+    EXPECT_FALSE(store.loading());
+    now += std::chrono::seconds(1);
+    store.refresh(client);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.loading(); }));
+    EXPECT_EQ(backend.quoteRequests, 2);
+}
+
+} // namespace
+} // namespace orvanel
