@@ -36,7 +36,9 @@
 
 namespace quorla {
 class HistoryStore;
+class HttpClient;
 class ZervClient;
+struct MarketSymbol;
 } // namespace quorla
 
 namespace orvanel {
@@ -63,6 +65,8 @@ struct AppModelEnvironment {
     std::chrono::milliseconds watcherInterval{15000};
     std::chrono::milliseconds databaseWaitInterval{500}; // a sync waits 60 of these for the database
     FileChooser* fileChooser = nullptr;
+    std::shared_ptr<quorla::HttpClient> http; // provider downloads; empty: a default client
+    std::string yahooBaseURL;                  // empty: the provider's own address
 
     // The real process: environment variables, XDG folders, QSettings, the shipped resources.
     static AppModelEnvironment fromProcess();
@@ -194,6 +198,10 @@ public:
     void cancelSharedSync();
     MarketQuoteStore& quotes() const { return *quotes_; }
 
+    // Runs the provider download queue; one at a time.
+    void startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force);
+    void stopYahooSync();
+
     // Writes a standalone copy of the database where the user chooses.
     void exportDatabase();
 
@@ -304,6 +312,7 @@ private:
     quorla::MarketUniverse universe_;
     MarketQuoteStore* quotes_ = nullptr;
     std::stop_source sharedSync_;
+    std::stop_source yahooSync_;
     std::shared_ptr<quorla::HistoryStore> database_;
     std::vector<quorla::Asset> demoAssets_;
     std::vector<quorla::Asset> savedAssets_;

@@ -1,0 +1,97 @@
+// The provider download queue.
+#include "Models/AppModel.hpp"
+
+#include "Models/Background.hpp"
+
+#include "Acquisition/MarketImporter.hpp"
+#include "Store/HistoryStore.hpp"
+#include "Support/CurlHttpClient.hpp"
+
+namespace orvanel {
+namespace {
+
+struct DownloadRun {
+    std::string message;
+    std::optional<std::vector<std::string>> errors; // replaces the list when set
+    std::vector<quorla::Asset> reloaded;
+    std::optional<std::string> reloadFailure;
+};
+
+} // namespace
+
+void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force) {
+    if (syncing_) return;
+    if (!database_) {
+        setError("Local database is unavailable.");
+        return;
+    }
+    assign(syncing_, true, Property::syncing);
+    assign(syncCompleted_, 0, Property::syncCompleted);
+    assign(syncTotal_, static_cast<int>(symbols.size()), Property::syncTotal);
+    assign(syncErrors_, std::vector<std::string>{}, Property::syncErrors);
+    assign(syncMessage_, std::string("Preparing download queue\u2026"), Property::syncMessage);
+
+    yahooSync_ = std::stop_source();
+    auto http = environment_.http ? environment_.http : std::make_shared<quorla::CurlHttpClient>();
+    auto database = database_;
+    const auto baseURL = environment_.yahooBaseURL;
+    QPointer<AppModel> guard(this);
+    auto progress = [guard](const quorla::SyncEvent& event) {
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard, event] {
+                if (!guard) return;
+                guard->assign(guard->syncCompleted_, event.completed, Property::syncCompleted);
+                guard->assign(guard->syncTotal_, event.total, Property::syncTotal);
+                guard->assign(guard->syncMessage_, event.symbol + " \u00b7 " + event.message, Property::syncMessage);
+            },
+            Qt::QueuedConnection);
+    };
+    runInBackground(
+        this,
+        [symbols = std::move(symbols), force, http, database, baseURL, progress, stop = yahooSync_.get_token()] {
+            DownloadRun run;
+            try {
+                quorla::MarketImporter importer(*database, *http, 10, quorla::ImportClock::system(),
+                                                baseURL.empty() ? std::string(quorla::YahooFinance::kBaseURL) : baseURL);
+                const auto summary = importer.sync(symbols, force, std::nullopt, true, progress, stop);
+                run.errors = summary.errors;
+                run.message = std::to_string(summary.downloaded) + " downloaded \u00b7 " +
+                              std::to_string(summary.cached) + " cached \u00b7 " +
+                              std::to_string(summary.errors.size()) + " failed";
+            } catch (const quorla::CancellationError&) {
+                run.message = "Paused. Completed downloads are saved; start again to resume.";
+            } catch (const std::exception& error) {
+                run.message = error.what();
+                run.errors = std::vector<std::string>{error.what()};
+            }
+            try {
+                run.reloaded = database->allAssets();
+                std::erase_if(run.reloaded, [](const quorla::Asset& asset) { return asset.isStablecoin(); });
+            } catch (const std::exception& error) {
+                run.reloadFailure = error.what();
+            }
+            return run;
+        },
+        [this](Outcome<DownloadRun>& outcome) {
+            auto& run = outcome.get();
+            if (run.errors) assign(syncErrors_, std::move(*run.errors), Property::syncErrors);
+            assign(syncMessage_, std::move(run.message), Property::syncMessage);
+            if (run.reloadFailure) {
+                setError(*run.reloadFailure);
+            } else {
+                savedAssets_ = std::move(run.reloaded);
+                // Nothing saved at all (lock busy, network down) keeps the demo workspace.
+                if (!savedAssets_.empty()) {
+                    setDemoMode(false);
+                    setAssets(savedAssets_);
+                    recompute();
+                }
+            }
+            assign(syncing_, false, Property::syncing);
+        });
+}
+
+void AppModel::stopYahooSync() { yahooSync_.request_stop(); }
+
+} // namespace orvanel
