@@ -202,6 +202,10 @@ public:
     void startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force);
     void stopYahooSync();
 
+    // The current list as CSV, and its export to a file the user chooses.
+    std::string csvContents();
+    void exportResults();
+
     // Writes a standalone copy of the database where the user chooses.
     void exportDatabase();
 
