@@ -269,3 +269,33 @@ TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
 
 } // namespace
 } // namespace orvanel
+
+namespace orvanel {
+namespace {
+
+TEST(AppModelBackup, CopiesALiveDatabase) {
+    quorla::test::TempDir root;
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "LIVE", {1, 2, 3})});
+    FakeChooser chooser;
+    auto environment = test::testEnvironment(root);
+    environment.fileChooser = &chooser;
+    auto model = startModel(environment);
+    // Another connection keeps writing while the copy is made.
+    quorla::HistoryStore other(root / "data/history.sqlite", false);
+    other.replace(makeAsset(AssetClass::stocks, "MORE", {4, 5}), false);
+
+    chooser.next = root / "backup/quorla-history.sqlite";
+    std::filesystem::create_directories(root / "backup");
+    model->exportDatabase();
+    ASSERT_TRUE(waitUntil([&] { return model->status() == "Database backup saved" || model->error(); }));
+    ASSERT_FALSE(model->error()) << *model->error();
+    const auto command = "sqlite3 '" + chooser.next->string() + "' 'PRAGMA integrity_check; SELECT count(*) FROM assets;'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[256] = {};
+    const auto read = fread(buffer, 1, sizeof buffer - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(buffer, read), "ok\n2\n");
+}
+
+} // namespace
+} // namespace orvanel
