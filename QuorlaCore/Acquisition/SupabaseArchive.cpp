@@ -155,6 +155,7 @@ std::string SupabaseArchive::request(const std::string& path, const std::string&
 
     for (int attempt = 1;; ++attempt) {
         auto reply = session_->send(call, token);
+        if (reply.status < 100) throw DataError::invalid("Unexpected archive response.");
         if (reply.status >= 200 && reply.status <= 299) return std::move(reply.body);
         if (!HttpRetry::isRetryable(reply.status) || attempt == kMaximumAttempts)
             throw DataError::invalid("Supabase HTTP " + std::to_string(reply.status) + " at " + path +
