@@ -172,6 +172,78 @@ const QHash<QString, Drawing>& drawings() {
              bite.addEllipse(QRectF(9, 0, 16, 16));
              stroke.addPath(outer.subtracted(bite));
          }},
+        // Asset detail.
+        {"calendar",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
+             fill.addRect(QRectF(3.5, 5, 17, 4));
+             stroke.moveTo(8, 3);
+             stroke.lineTo(8, 6.5);
+             stroke.moveTo(16, 3);
+             stroke.lineTo(16, 6.5);
+         }},
+        {"clock.badge.exclamationmark",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
+             stroke.moveTo(10, 8);
+             stroke.lineTo(10, 12);
+             stroke.lineTo(13, 14);
+             fill.addRoundedRect(QRectF(19, 2, 2.6, 8.5), 1.3, 1.3);
+             fill.addEllipse(QRectF(19, 12, 2.6, 2.6));
+         }},
+        {"clock.badge.questionmark",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
+             stroke.moveTo(10, 8);
+             stroke.lineTo(10, 12);
+             stroke.lineTo(13, 14);
+             stroke.moveTo(17.5, 4);
+             stroke.cubicTo(17.5, 1, 22.5, 1, 22.5, 4);
+             stroke.cubicTo(22.5, 6, 20, 6, 20, 8.5);
+             fill.addEllipse(QRectF(18.8, 10.5, 2.4, 2.4));
+         }},
+        {"info.circle",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
+             fill.addEllipse(QRectF(10.7, 6.2, 2.6, 2.6));
+             stroke.moveTo(12, 11);
+             stroke.lineTo(12, 17.5);
+         }},
+        {"chart.xyaxis.line",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.moveTo(3, 3);
+             stroke.lineTo(3, 21);
+             stroke.lineTo(21, 21);
+             stroke.moveTo(6, 17);
+             stroke.lineTo(10, 11);
+             stroke.lineTo(14, 14);
+             stroke.lineTo(20, 6);
+         }},
+        {"checkmark.shield",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.moveTo(12, 2.5);
+             stroke.lineTo(20, 5.5);
+             stroke.cubicTo(20, 14, 17, 19, 12, 21.5);
+             stroke.cubicTo(7, 19, 4, 14, 4, 5.5);
+             stroke.closeSubpath();
+             stroke.moveTo(8.5, 12);
+             stroke.lineTo(11, 14.5);
+             stroke.lineTo(15.5, 9);
+         }},
+        {"checkmark.circle.fill",
+         [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             QPainterPath disc, tick;
+             disc.addEllipse(QRectF(2, 2, 20, 20));
+             QPainterPathStroker stroker;
+             stroker.setWidth(2.4);
+             stroker.setCapStyle(Qt::RoundCap);
+             stroker.setJoinStyle(Qt::RoundJoin);
+             tick.moveTo(7.5, 12.5);
+             tick.lineTo(10.5, 15.5);
+             tick.lineTo(16.5, 8.5);
+             fill.addPath(disc.subtracted(stroker.createStroke(tick)));
+         }},
+        {"circle", [](QPainter&, QPainterPath&, QPainterPath& stroke) { stroke.addEllipse(QRectF(2.5, 2.5, 19, 19)); }},
     };
     return table;
 }

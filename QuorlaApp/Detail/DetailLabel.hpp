@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Shell/Palette.hpp"
+
+#include <QLabel>
+
+namespace orvanel {
+
+// One line of a detail section: its text, colour and leading symbol image (empty for none).
+struct DetailLine {
+    QString text;
+    AdaptiveColor color = Palette::muted;
+    QString symbolImage;
+
+    friend bool operator==(const DetailLine& a, const DetailLine& b) {
+        return a.text == b.text && a.color.light == b.color.light && a.color.dark == b.color.dark &&
+               a.symbolImage == b.symbolImage;
+    }
+};
+
+// Plain text in a palette colour that follows the appearance at paint time, optionally led by a
+// symbol image.
+class DetailLabel : public QLabel {
+    Q_OBJECT
+public:
+    DetailLabel(const QString& text, double size, QFont::Weight weight, AdaptiveColor color,
+                QWidget* parent = nullptr);
+
+    void setColor(AdaptiveColor color, double opacity = 1);
+    void setSymbolImage(const QString& name);
+    void setTracking(double points);
+    void setMonospaced(bool monospaced);
+    // Wraps to as many lines as the width needs.
+    void setWrapping(bool wrap);
+
+    AdaptiveColor color() const { return color_; }
+    double opacity() const { return opacity_; }
+    const QString& symbolImage() const { return symbol_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AdaptiveColor color_;
+    double opacity_ = 1;
+    QString symbol_;
+};
+
+// A wrapping label of one detail line.
+DetailLabel* detailLine(const DetailLine& line, double size, QWidget* parent = nullptr);
+
+// A 1-point line in the separator colour: as wide as allowed (horizontal) or 37 points high (vertical).
+QWidget* paletteRule(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+// Empties a layout, nested layouts included; the widgets go at the next turn of the event loop, so a
+// control may rebuild the view that holds it from its own signal.
+void clearLayout(class QLayout* layout);
+
+// The caption above each section of the detail pane.
+DetailLabel* eyebrow(const QString& text, QWidget* parent = nullptr);
+
+} // namespace orvanel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Detail/ProjectionChartDrawing.hpp"
+
+#include <QWidget>
+
+#include <optional>
+#include <set>
+#include <string>
+
+class QPainter;
+
+namespace orvanel {
+
+// Paints a chart's display list; colours resolve for the given appearance.
+void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing, bool dark);
+
+// The projection chart canvas: the asset's recent shape, its analogs' histories and scenarios, the
+// estimate and its band on one calendar-time axis, with a read-out under the pointer.
+class ProjectionChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProjectionChart(QWidget* parent = nullptr);
+
+    void setData(quorla::PatternResult pattern, quorla::Asset asset);
+    void setForecast(quorla::Horizon forecast);
+    void setScale(quorla::ChartScale scale);
+    void setHiddenMatches(std::set<std::string> hidden);
+    void setShowHistorical(bool show);
+    // The pointer position in the chart's own coordinates; none when the pointer is elsewhere.
+    void setHover(std::optional<QPointF> hover);
+
+    ProjectionChartDrawing drawing() const;
+    const std::optional<QPointF>& hover() const { return hover_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refreshAccessibleName();
+
+    quorla::PatternResult pattern_;
+    quorla::Asset asset_;
+    quorla::Horizon forecast_ = quorla::Horizon::sixMonths;
+    quorla::ChartScale scale_ = quorla::ChartScale::linear;
+    std::set<std::string> hidden_;
+    bool showHistorical_ = true;
+    std::optional<QPointF> hover_;
+};
+
+} // namespace orvanel
