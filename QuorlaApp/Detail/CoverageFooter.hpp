@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class QVBoxLayout;
+
 namespace orvanel {
 
 // What the data-coverage footer says about an asset's history at a moment.
@@ -28,7 +30,7 @@ public:
     void setAsset(const quorla::Asset& asset);
 
 private:
-    class QVBoxLayout* layout_;
+    QVBoxLayout* layout_;
 };
 
 // A small dot and caption of a chart legend.

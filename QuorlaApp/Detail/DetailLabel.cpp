@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace orvanel {
 namespace {
@@ -60,13 +61,7 @@ void DetailLabel::setWrapping(bool wrap) {
 }
 
 void DetailLabel::paintEvent(QPaintEvent* event) {
-    // Colours resolve when drawn; the palette changes only when the appearance did, so no repaint loop.
-    const QColor wanted = color_.resolve(opacity_);
-    if (palette().color(QPalette::WindowText) != wanted) {
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, wanted);
-        setPalette(colours);
-    }
+    applyTextColor(*this, color_.resolve(opacity_));
     QLabel::paintEvent(event);
     if (symbol_.isEmpty()) return;
     QPainter painter(this);
@@ -90,6 +85,23 @@ QWidget* paletteRule(Qt::Orientation orientation, QWidget* parent) {
         rule->setFixedSize(1, 37);
     }
     return rule;
+}
+
+void applyTextColor(QWidget& widget, const QColor& color) {
+    // Only a changed colour touches the palette, so calling this from a paint event repaints nothing.
+    if (widget.palette().color(QPalette::WindowText) == color) return;
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, color);
+    widget.setPalette(colours);
+}
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, color);
+    painter.restore();
 }
 
 void clearLayout(QLayout* layout) {

@@ -4,6 +4,9 @@
 
 #include <QLabel>
 
+class QLayout;
+class QPainter;
+
 namespace orvanel {
 
 // One line of a detail section: its text, colour and leading symbol image (empty for none).
@@ -52,9 +55,15 @@ DetailLabel* detailLine(const DetailLine& line, double size, QWidget* parent = n
 // A 1-point line in the separator colour: as wide as allowed (horizontal) or 37 points high (vertical).
 QWidget* paletteRule(Qt::Orientation orientation, QWidget* parent = nullptr);
 
+// Sets a widget's text colour just before it paints, so it follows the appearance in effect.
+void applyTextColor(QWidget& widget, const QColor& color);
+
+// Fills a rounded rectangle, antialiased.
+void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+
 // Empties a layout, nested layouts included; the widgets go at the next turn of the event loop, so a
 // control may rebuild the view that holds it from its own signal.
-void clearLayout(class QLayout* layout);
+void clearLayout(QLayout* layout);
 
 // The caption above each section of the detail pane.
 DetailLabel* eyebrow(const QString& text, QWidget* parent = nullptr);

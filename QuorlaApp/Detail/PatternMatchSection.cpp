@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,10 +81,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, Palette::raised.resolve(0.4));
+        fillRoundedRect(painter, QRectF(rect()), 8, Palette::raised.resolve(0.4));
+    }
+};
+
+// The overlay switch, its text in the primary text colour of the appearance in effect.
+class OverlayToggle : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        applyTextColor(*this, Palette::primaryText.resolve());
+        QCheckBox::paintEvent(event);
     }
 };
 
@@ -237,7 +245,7 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
     titles->addWidget(new DetailLabel(content.headerLine, 13, QFont::Medium, Palette::primaryText, this));
     header->addLayout(titles);
     header->addStretch(1);
-    overlays_ = new QCheckBox(QStringLiteral("Historical overlays"), this);
+    overlays_ = new OverlayToggle(QStringLiteral("Historical overlays"), this);
     QFont toggleFont = overlays_->font();
     toggleFont.setPixelSize(11);
     overlays_->setFont(toggleFont);

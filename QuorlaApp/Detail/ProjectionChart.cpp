@@ -1,11 +1,13 @@
 #include "Detail/ProjectionChart.hpp"
 
+#include "Detail/DetailLabel.hpp"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -35,12 +37,14 @@ QPen chartPen(const QColor& color, const ChartStroke& stroke) {
 
 } // namespace
 
-void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing, bool dark) {
+void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing, bool dark,
+                       const std::function<bool(const ChartItem&)>& include) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     std::map<std::tuple<double, bool, bool>, std::pair<QFont, QFontMetricsF>> fonts;
     for (const auto& item : drawing.items) {
+        if (include && !include(item)) continue;
         QColor color = item.color.resolve(dark);
         color.setAlphaF(static_cast<float>(std::clamp(item.opacity, 0.0, 1.0)));
         switch (item.kind) {
@@ -63,12 +67,9 @@ void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing,
             painter.setBrush(color);
             painter.drawEllipse(item.rect);
             break;
-        case ChartItem::Kind::roundedRect: {
-            QPainterPath path;
-            path.addRoundedRect(item.rect, item.cornerRadius, item.cornerRadius);
-            painter.fillPath(path, color);
+        case ChartItem::Kind::roundedRect:
+            fillRoundedRect(painter, item.rect, item.cornerRadius, color);
             break;
-        }
         case ChartItem::Kind::text: {
             const auto key = std::make_tuple(item.font.size, item.font.medium, item.font.monospaced);
             auto found = fonts.find(key);
@@ -103,28 +104,28 @@ void ProjectionChart::setData(quorla::PatternResult pattern, quorla::Asset asset
     pattern_ = std::move(pattern);
     asset_ = std::move(asset);
     refreshAccessibleName();
-    update();
+    invalidate();
 }
 
 void ProjectionChart::setForecast(quorla::Horizon forecast) {
     forecast_ = forecast;
-    update();
+    invalidate();
 }
 
 void ProjectionChart::setScale(quorla::ChartScale scale) {
     scale_ = scale;
     refreshAccessibleName();
-    update();
+    invalidate();
 }
 
 void ProjectionChart::setHiddenMatches(std::set<std::string> hidden) {
     hidden_ = std::move(hidden);
-    update();
+    invalidate();
 }
 
 void ProjectionChart::setShowHistorical(bool show) {
     showHistorical_ = show;
-    update();
+    invalidate();
 }
 
 void ProjectionChart::setHover(std::optional<QPointF> hover) {
@@ -137,9 +138,38 @@ ProjectionChartDrawing ProjectionChart::drawing() const {
     return projectionChartDrawing(inputs, size(), AppearanceState::isDark(), hover_);
 }
 
+void ProjectionChart::invalidate() {
+    baseValid_ = false;
+    update();
+}
+
+void ProjectionChart::paint(QPainter& painter) {
+    const bool dark = AppearanceState::isDark();
+    const auto full = drawing();
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (!baseValid_ || baseDark_ != dark || base_.size() != pixels || base_.devicePixelRatio() != ratio) {
+        base_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        base_.setDevicePixelRatio(ratio);
+        base_.fill(Qt::transparent);
+        QPainter basePainter(&base_);
+        paintChartDrawing(basePainter, full, dark,
+                          [](const ChartItem& item) { return item.layer != ChartLayer::hoverReadout; });
+        baseValid_ = true;
+        baseDark_ = dark;
+    }
+    painter.drawImage(QPointF(0, 0), base_);
+    paintChartDrawing(painter, full, dark, [](const ChartItem& item) { return item.layer == ChartLayer::hoverReadout; });
+}
+
 void ProjectionChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintChartDrawing(painter, drawing(), AppearanceState::isDark());
+    paint(painter);
+}
+
+void ProjectionChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    baseValid_ = false;
 }
 
 void ProjectionChart::mouseMoveEvent(QMouseEvent* event) { setHover(event->position()); }

@@ -2,8 +2,10 @@
 
 #include "Detail/ProjectionChartDrawing.hpp"
 
+#include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,8 +14,9 @@ class QPainter;
 
 namespace orvanel {
 
-// Paints a chart's display list; colours resolve for the given appearance.
-void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing, bool dark);
+// Paints a chart's display list, or the items `include` accepts; colours resolve for the given appearance.
+void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing, bool dark,
+                       const std::function<bool(const ChartItem&)>& include = {});
 
 // The projection chart canvas: the asset's recent shape, its analogs' histories and scenarios, the
 // estimate and its band on one calendar-time axis, with a read-out under the pointer.
@@ -32,14 +35,24 @@ public:
 
     ProjectionChartDrawing drawing() const;
     const std::optional<QPointF>& hover() const { return hover_; }
+    // What a paint event draws, onto any painter of the chart's size.
+    void paint(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshAccessibleName();
+    void invalidate();
+
+    // Everything but the hover read-out, kept while the inputs, size and appearance stay, so that moving
+    // the pointer repaints only the read-out.
+    QImage base_;
+    bool baseValid_ = false;
+    bool baseDark_ = false;
 
     quorla::PatternResult pattern_;
     quorla::Asset asset_;

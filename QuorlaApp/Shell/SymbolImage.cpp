@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 
 namespace orvanel::SymbolImage {
 namespace {
@@ -23,6 +24,17 @@ QPainterPath star(double outer, double inner) {
     }
     path.closeSubpath();
     return path;
+}
+
+void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
+    path.moveTo(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point) path.lineTo(*point);
+}
+
+// A clock face a little left of centre, leaving room for a badge at the top right.
+void clockFace(QPainterPath& stroke) {
+    stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
+    polyline(stroke, {{10, 8}, {10, 12}, {13, 14}});
 }
 
 const QHash<QString, Drawing>& drawings() {
@@ -177,26 +189,18 @@ const QHash<QString, Drawing>& drawings() {
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
              stroke.addRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
              fill.addRect(QRectF(3.5, 5, 17, 4));
-             stroke.moveTo(8, 3);
-             stroke.lineTo(8, 6.5);
-             stroke.moveTo(16, 3);
-             stroke.lineTo(16, 6.5);
+             polyline(stroke, {{8, 3}, {8, 6.5}});
+             polyline(stroke, {{16, 3}, {16, 6.5}});
          }},
         {"clock.badge.exclamationmark",
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
-             stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
-             stroke.moveTo(10, 8);
-             stroke.lineTo(10, 12);
-             stroke.lineTo(13, 14);
+             clockFace(stroke);
              fill.addRoundedRect(QRectF(19, 2, 2.6, 8.5), 1.3, 1.3);
              fill.addEllipse(QRectF(19, 12, 2.6, 2.6));
          }},
         {"clock.badge.questionmark",
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
-             stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
-             stroke.moveTo(10, 8);
-             stroke.lineTo(10, 12);
-             stroke.lineTo(13, 14);
+             clockFace(stroke);
              stroke.moveTo(17.5, 4);
              stroke.cubicTo(17.5, 1, 22.5, 1, 22.5, 4);
              stroke.cubicTo(22.5, 6, 20, 6, 20, 8.5);
@@ -206,18 +210,12 @@ const QHash<QString, Drawing>& drawings() {
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
              stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
              fill.addEllipse(QRectF(10.7, 6.2, 2.6, 2.6));
-             stroke.moveTo(12, 11);
-             stroke.lineTo(12, 17.5);
+             polyline(stroke, {{12, 11}, {12, 17.5}});
          }},
         {"chart.xyaxis.line",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
-             stroke.moveTo(3, 3);
-             stroke.lineTo(3, 21);
-             stroke.lineTo(21, 21);
-             stroke.moveTo(6, 17);
-             stroke.lineTo(10, 11);
-             stroke.lineTo(14, 14);
-             stroke.lineTo(20, 6);
+             polyline(stroke, {{3, 3}, {3, 21}, {21, 21}});
+             polyline(stroke, {{6, 17}, {10, 11}, {14, 14}, {20, 6}});
          }},
         {"checkmark.shield",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
@@ -226,21 +224,17 @@ const QHash<QString, Drawing>& drawings() {
              stroke.cubicTo(20, 14, 17, 19, 12, 21.5);
              stroke.cubicTo(7, 19, 4, 14, 4, 5.5);
              stroke.closeSubpath();
-             stroke.moveTo(8.5, 12);
-             stroke.lineTo(11, 14.5);
-             stroke.lineTo(15.5, 9);
+             polyline(stroke, {{8.5, 12}, {11, 14.5}, {15.5, 9}});
          }},
         {"checkmark.circle.fill",
          [](QPainter&, QPainterPath& fill, QPainterPath&) {
              QPainterPath disc, tick;
              disc.addEllipse(QRectF(2, 2, 20, 20));
+             polyline(tick, {{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}});
              QPainterPathStroker stroker;
              stroker.setWidth(2.4);
              stroker.setCapStyle(Qt::RoundCap);
              stroker.setJoinStyle(Qt::RoundJoin);
-             tick.moveTo(7.5, 12.5);
-             tick.lineTo(10.5, 15.5);
-             tick.lineTo(16.5, 8.5);
              fill.addPath(disc.subtracted(stroker.createStroke(tick)));
          }},
         {"circle", [](QPainter&, QPainterPath&, QPainterPath& stroke) { stroke.addEllipse(QRectF(2.5, 2.5, 19, 19)); }},

@@ -1,0 +1,321 @@
+#include "Detail/AssetDetail.hpp"
+
+#include "Detail/CoverageFooter.hpp"
+#include "Detail/PatternMatchSection.hpp"
+#include "Shell/SharedViews.hpp"
+#include "Shell/SymbolImage.hpp"
+#include "Shell/SystemColors.hpp"
+
+#include "Store/DataFreshness.hpp"
+#include "Store/Dates.hpp"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace orvanel {
+namespace {
+
+constexpr const char* kCoinGeckoApi = "https://www.coingecko.com/en/api";
+
+// The pane's background, under everything it shows.
+class PaneContent : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::panel.resolve(0.5)); }
+};
+
+// The watchlist star: filled when starred, mint either way.
+class StarButton : public QAbstractButton {
+public:
+    explicit StarButton(QWidget* parent) : QAbstractButton(parent) {
+        setCheckable(false);
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(14, 14);
+    }
+    void setStarred(bool starred) {
+        starred_ = starred;
+        setAccessibleName(starred ? QStringLiteral("star.fill") : QStringLiteral("star"));
+        update();
+    }
+    bool starred() const { return starred_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        SymbolImage::paint(painter, starred_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                           QRectF(1, 1, 12, 12), Palette::mint.resolve());
+    }
+
+private:
+    bool starred_ = false;
+};
+
+// Two segments, "Linear" and "Log", bound to the model's chart scale.
+class ScalePicker : public QWidget {
+public:
+    ScalePicker(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+        setFixedSize(130, 22);
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("Chart scale"));
+        setToolTip(QStringLiteral(
+            "Display prices linearly or logarithmically. Match selection and projected returns do not change."));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        fillRoundedRect(painter, QRectF(rect()), 6, Palette::raised.resolve(0.6));
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        const double half = width() / 2.0;
+        for (std::size_t i = 0; i < quorla::kAllChartScales.size(); ++i) {
+            const auto scale = quorla::kAllChartScales[i];
+            const QRectF segment(half * static_cast<double>(i), 0, half, height());
+            const bool selected = scale == model_.chartScale();
+            if (selected) fillRoundedRect(painter, segment.adjusted(2, 2, -2, -2), 5, Palette::ink.resolve());
+            font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+            painter.setFont(font);
+            painter.setPen(selected ? Palette::primaryText.resolve() : Palette::muted.resolve());
+            painter.drawText(segment, Qt::AlignCenter, QString::fromUtf8(quorla::rawValue(scale)));
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!rect().contains(event->position().toPoint())) return;
+        const auto scale = quorla::kAllChartScales[event->position().x() < width() / 2.0 ? 0 : 1];
+        model_.setChartScale(scale);
+    }
+
+private:
+    AppModel& model_;
+};
+
+// A mint text that opens a web page.
+class LinkLabel : public DetailLabel {
+public:
+    LinkLabel(const QString& text, QUrl url, QWidget* parent)
+        : DetailLabel(text, 10, QFont::Normal, Palette::mint, parent), url_(std::move(url)) {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(url_.toString());
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint())) QDesktopServices::openUrl(url_);
+    }
+
+private:
+    QUrl url_;
+};
+
+std::vector<std::string> matchIDs(const quorla::PatternResult& pattern) {
+    std::vector<std::string> ids;
+    ids.reserve(pattern.matches.size());
+    for (const auto& match : pattern.matches) ids.push_back(match.id());
+    return ids;
+}
+
+} // namespace
+
+FreshnessContent freshnessContent(const quorla::Asset& asset, quorla::Date now) {
+    FreshnessContent content;
+    content.needsUpdate = quorla::DataFreshness::needsUpdate(asset, now);
+    content.text = QStringLiteral("Data through ") +
+                   (asset.bars.empty() ? QStringLiteral("unavailable")
+                                       : QString::fromStdString(quorla::Dates::string(asset.bars.back().date)));
+    content.symbolImage = content.needsUpdate ? QStringLiteral("clock.badge.exclamationmark") : QStringLiteral("calendar");
+    return content;
+}
+
+AssetDetail::AssetDetail(AppModel& model, quorla::ScreenResult result, double chartHeight, QWidget* parent)
+    : QScrollArea(parent), model_(model), result_(std::move(result)), chartHeight_(chartHeight),
+      content_(new PaneContent), layout_(new QVBoxLayout(content_)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    layout_->setContentsMargins(22, 22, 22, 22);
+    layout_->setSpacing(18);
+    setWidget(content_);
+    // The pane paints its own translucent panel over the window.
+    content_->setAutoFillBackground(false);
+    connect(&model_, &AppModel::changed, this, &AssetDetail::onModelChanged);
+    rebuild();
+}
+
+double AssetDetail::chartHeightFor(double availableHeight) { return std::clamp(availableHeight * 0.6, 330.0, 490.0); }
+
+void AssetDetail::setResult(quorla::ScreenResult result) {
+    if (result.asset().id() != result_.asset().id() || matchIDs(result.pattern()) != matchIDs(result_.pattern()))
+        hiddenMatches_.clear();
+    result_ = std::move(result);
+    rebuild();
+}
+
+void AssetDetail::setChartHeight(double chartHeight) {
+    if (chartHeight == chartHeight_) return;
+    chartHeight_ = chartHeight;
+    rebuild();
+}
+
+void AssetDetail::setQuotes(MarketQuoteRows quotes) {
+    quotes_ = std::move(quotes);
+    if (quote_) quote_->setQuotes(quotes_);
+}
+
+void AssetDetail::toggle(const std::string& matchID) {
+    if (!hiddenMatches_.erase(matchID)) hiddenMatches_.insert(matchID);
+    if (patternSection_) patternSection_->setHiddenMatches(hiddenMatches_);
+}
+
+void AssetDetail::onModelChanged(AppModel::Property property) {
+    using P = AppModel::Property;
+    switch (property) {
+    case P::busy: refreshBusy(); break;
+    case P::watchlist: refreshStar(); break;
+    case P::screen:
+    case P::lookback:
+    case P::forecast:
+    case P::matchScope:
+    case P::chartScale:
+    case P::sharedDataNotes: rebuild(); break;
+    default: break;
+    }
+}
+
+void AssetDetail::refreshBusy() {
+    // Half transparent while a screening run is under way.
+    if (model_.busy()) {
+        auto* effect = new QGraphicsOpacityEffect(content_);
+        effect->setOpacity(0.5);
+        content_->setGraphicsEffect(effect);
+    } else {
+        content_->setGraphicsEffect(nullptr);
+    }
+}
+
+void AssetDetail::refreshStar() {
+    if (auto* star = static_cast<StarButton*>(star_)) star->setStarred(model_.watchlist().contains(result_.asset().id()));
+}
+
+void AssetDetail::rebuild() {
+    clearLayout(layout_);
+    star_ = nullptr;
+    scalePicker_ = nullptr;
+    quote_ = nullptr;
+    patternSection_ = nullptr;
+    const auto& asset = result_.asset();
+    const auto now = quorla::Date::now();
+
+    // Header: identity, quote and chart scale.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new AssetBadge(asset, false, content_), 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(5);
+    auto* symbolRow = new QHBoxLayout;
+    symbolRow->setSpacing(9);
+    symbolRow->addWidget(new DetailLabel(QString::fromStdString(asset.symbol), 23, QFont::DemiBold,
+                                         Palette::primaryText, content_));
+    auto* star = new StarButton(content_);
+    star_ = star;
+    refreshStar();
+    const std::string id = asset.id();
+    connect(star, &QAbstractButton::clicked, this, [this, id] { model_.toggleStar(id); });
+    symbolRow->addWidget(star, 0, Qt::AlignVCenter);
+    symbolRow->addStretch(1);
+    titles->addLayout(symbolRow);
+    auto* name = new DetailLabel(QString::fromStdString(asset.name), 11, QFont::Normal, Palette::muted, content_);
+    // One line that may be cut short rather than widen the pane.
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(name);
+    header->addLayout(titles, 1);
+    header->addSpacing(12);
+    quote_ = new MarketQuoteView(content_);
+    quote_->setAsset(asset);
+    quote_->setQuotes(quotes_);
+    header->addWidget(quote_, 0, Qt::AlignVCenter);
+    header->addSpacing(4);
+    header->addWidget(paletteRule(Qt::Vertical, content_), 0, Qt::AlignVCenter);
+    header->addSpacing(4);
+    auto* scaleBlock = new QVBoxLayout;
+    scaleBlock->setSpacing(5);
+    auto* scaleCaption = new DetailLabel(QStringLiteral("CHART SCALE"), 8, QFont::Medium, Palette::muted, content_);
+    scaleCaption->setTracking(0.7);
+    scaleBlock->addWidget(scaleCaption);
+    scalePicker_ = new ScalePicker(model_, content_);
+    scaleBlock->addWidget(scalePicker_);
+    header->addLayout(scaleBlock);
+    layout_->addLayout(header);
+
+    // Freshness row.
+    const auto freshness = freshnessContent(asset, now);
+    const AdaptiveColor tone = freshness.needsUpdate ? SystemColors::orange : Palette::muted;
+    auto* freshnessRow = new QHBoxLayout;
+    freshnessRow->setSpacing(8);
+    auto* through = new DetailLabel(freshness.text, 10, QFont::Normal, tone, content_);
+    through->setSymbolImage(freshness.symbolImage);
+    freshnessRow->addWidget(through);
+    if (freshness.needsUpdate)
+        freshnessRow->addWidget(new DetailLabel(QStringLiteral("Update needed"), 10, QFont::DemiBold, tone, content_));
+    freshnessRow->addStretch(1);
+    freshnessRow->addWidget(new DetailLabel(QStringLiteral("Daily observations"), 10, QFont::Normal, tone, content_));
+    layout_->addLayout(freshnessRow);
+
+    if (const auto note = model_.sharedDataNotes().find(asset.id()); note != model_.sharedDataNotes().end())
+        layout_->addWidget(detailLine({QString::fromStdString(note->second), SystemColors::orange,
+                                       QStringLiteral("info.circle")},
+                                      10, content_));
+
+    if (asset.source == "CoinGecko") {
+        auto* attribution = new QHBoxLayout;
+        attribution->setSpacing(10);
+        attribution->addWidget(new LinkLabel(QStringLiteral("Data provided by CoinGecko"), QUrl(kCoinGeckoApi), content_));
+        attribution->addWidget(new DetailLabel(QStringLiteral("00:00 UTC daily samples \u00B7 prototype data"), 10,
+                                               QFont::Normal, Palette::muted, content_));
+        attribution->addStretch(1);
+        layout_->addLayout(attribution);
+    }
+
+    // The section of the screen shown; Vol Pinch and the momentum section are not drawn yet.
+    const auto screen = model_.screen();
+    if (screen == Screen::pattern || screen == Screen::confluence) {
+        patternSection_ = new PatternMatchSection(content_);
+        patternSection_->setContent(result_, model_.lookback(), model_.forecast(), model_.chartScale(), chartHeight_,
+                                    hiddenMatches_, showHistorical_);
+        connect(patternSection_, &PatternMatchSection::toggleRequested, this, &AssetDetail::toggle);
+        connect(patternSection_, &PatternMatchSection::showHistoricalChanged, this, [this](bool show) {
+            showHistorical_ = show;
+            if (patternSection_) patternSection_->setShowHistorical(show);
+        });
+        layout_->addWidget(patternSection_);
+    }
+
+    auto* coverage = new CoverageFooter(content_);
+    coverage->setAsset(asset);
+    layout_->addWidget(coverage);
+    layout_->addStretch(1);
+    refreshBusy();
+}
+
+QStringList AssetDetail::visibleTexts() const {
+    QStringList texts;
+    for (const auto* label : content_->findChildren<QLabel*>())
+        if (label->isVisibleTo(content_) && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+} // namespace orvanel

@@ -1,0 +1,275 @@
+#include "Detail/AssetDetail.hpp"
+#include "Detail/MatchLegendButton.hpp"
+#include "Detail/PatternMatchSection.hpp"
+#include "Detail/ProjectionChart.hpp"
+#include "Detail/SelectedAssetDetail.hpp"
+
+#include "DetailFixtures.hpp"
+#include "support/TestSupport.hpp"
+
+#include "Screening/ScreeningEngine.hpp"
+#include "Store/HistoryStore.hpp"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace orvanel {
+namespace {
+
+using test::ChartFixture;
+
+AppModelEnvironment environment(const quorla::test::TempDir& root) {
+    AppModelEnvironment env;
+    env.locations.storage = root / "data";
+    env.locations.legacy = root / "legacy";
+    std::filesystem::create_directories(env.locations.storage);
+    // Screening runs stay under way for a moment and find nothing.
+    env.screen = [](std::vector<quorla::Asset>, quorla::Horizon, quorla::Horizon, quorla::MatchScope, std::stop_token) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return std::vector<quorla::ScreenResult>{};
+    };
+    return env;
+}
+
+quorla::ScreenResult screenResult(const ChartFixture& fixture) {
+    return quorla::ScreenResult(fixture.asset, fixture.pattern, std::nullopt, {});
+}
+
+struct Pane {
+    quorla::test::TempDir root;
+    ChartFixture fixture;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<AssetDetail> detail;
+
+    explicit Pane(std::function<void(ChartFixture&)> setup = {}) {
+        test::app();
+        if (setup) setup(fixture);
+        model = std::make_unique<AppModel>(environment(root), std::vector{screenResult(fixture)});
+        detail = std::make_unique<AssetDetail>(*model, screenResult(fixture), 360);
+        detail->resize(900, 900);
+    }
+};
+
+TEST(AssetDetail, ScreenChoosesTheSection) {
+    Pane pane;
+    const struct {
+        Screen screen;
+        bool pattern;
+    } rows[] = {{Screen::pattern, true},  {Screen::confluence, true}, {Screen::volatility, false},
+                {Screen::strength, false}, {Screen::library, false}};
+    for (const auto& row : rows) {
+        pane.model->setScreen(row.screen);
+        EXPECT_EQ(pane.detail->patternSection() != nullptr, row.pattern) << rawValue(row.screen);
+        EXPECT_TRUE(pane.detail->visibleTexts().contains("DATA COVERAGE"));
+    }
+}
+
+TEST(AssetDetail, AttributionOnlyForCoinGeckoExactly) {
+    for (const auto& [source, shown] : {std::pair{"CoinGecko", true}, std::pair{"CoinGecko API", false}}) {
+        Pane pane([source = std::string(source)](ChartFixture& f) {
+            f.asset.source = source;
+            f.asset.category = quorla::AssetClass::commodities; // any category
+        });
+        const auto texts = pane.detail->visibleTexts();
+        EXPECT_EQ(texts.contains("Data provided by CoinGecko"), shown) << source;
+        EXPECT_EQ(texts.contains("00:00 UTC daily samples \u00B7 prototype data"), shown) << source;
+    }
+}
+
+TEST(AssetDetail, HeaderAndFreshness) {
+    Pane pane([](ChartFixture& f) { f.asset.isDemo = true; });
+    const auto texts = pane.detail->visibleTexts();
+    for (const char* text : {"TEST", "Test Holdings", "CHART SCALE", "Data through 2024-12-31", "Daily observations",
+                             "USD \u00B7 Daily close \u00B7 2024-12-31"})
+        EXPECT_TRUE(texts.contains(text)) << text;
+    EXPECT_FALSE(texts.contains("Update needed")); // demo assets are never stale
+
+    auto stale = freshnessContent(pane.fixture.asset, test::day("2025-02-01"));
+    EXPECT_FALSE(stale.needsUpdate);
+    pane.fixture.asset.isDemo = false;
+    stale = freshnessContent(pane.fixture.asset, test::day("2025-02-01"));
+    EXPECT_TRUE(stale.needsUpdate);
+    EXPECT_EQ(stale.symbolImage, "clock.badge.exclamationmark");
+    pane.fixture.asset.bars.clear();
+    const auto empty = freshnessContent(pane.fixture.asset, test::day("2025-02-01"));
+    EXPECT_EQ(empty.text, "Data through unavailable");
+    EXPECT_EQ(empty.symbolImage, "calendar");
+    EXPECT_FALSE(empty.needsUpdate);
+}
+
+TEST(AssetDetail, ChartHeightBesideTheList) {
+    EXPECT_EQ(AssetDetail::chartHeightFor(400), 330);
+    EXPECT_EQ(AssetDetail::chartHeightFor(700), 420);
+    EXPECT_EQ(AssetDetail::chartHeightFor(1000), 490);
+}
+
+void click(QWidget* widget, QPoint at = {}) {
+    const QPoint point = at.isNull() ? widget->rect().center() : at;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+}
+
+TEST(AssetDetail, LegendTogglesAndHiddenSetLifetime) {
+    Pane pane;
+    auto& detail = *pane.detail;
+    const auto firstID = pane.fixture.pattern.matches[0].id();
+    auto* button = detail.patternSection()->legendButtons().at(0);
+    click(button);
+    EXPECT_EQ(detail.hiddenMatches(), std::set<std::string>{firstID});
+    EXPECT_EQ(button->symbolImage(), "circle");
+    EXPECT_DOUBLE_EQ(button->displayOpacity(), 0.4);
+    EXPECT_TRUE(detail.patternSection()->chart()->drawing().items.size() > 0);
+    click(button);
+    EXPECT_TRUE(detail.hiddenMatches().empty());
+    EXPECT_EQ(button->symbolImage(), "checkmark.circle.fill");
+    EXPECT_DOUBLE_EQ(button->displayOpacity(), 1);
+
+    // A rescan with the same match ids keeps the hidden set, and the overlay switch keeps its state.
+    detail.toggle(firstID);
+    detail.patternSection()->overlayToggle()->setChecked(false);
+    detail.setResult(screenResult(pane.fixture));
+    EXPECT_EQ(detail.hiddenMatches(), std::set<std::string>{firstID});
+    EXPECT_FALSE(detail.showHistorical());
+    EXPECT_TRUE(detail.patternSection()->legendButtons().at(0)->hiddenMatch());
+    EXPECT_FALSE(detail.patternSection()->overlayToggle()->isChecked());
+
+    // Another order of matches, or another asset, shows every match again.
+    auto reordered = pane.fixture;
+    std::swap(reordered.pattern.matches[0], reordered.pattern.matches[1]);
+    detail.setResult(screenResult(reordered));
+    EXPECT_TRUE(detail.hiddenMatches().empty());
+    detail.toggle(firstID);
+    auto other = pane.fixture;
+    other.asset.symbol = "OTHER";
+    detail.setResult(screenResult(other));
+    EXPECT_TRUE(detail.hiddenMatches().empty());
+    EXPECT_FALSE(detail.showHistorical());
+}
+
+TEST(AssetDetail, StarScaleAndBusy) {
+    Pane pane;
+    auto& detail = *pane.detail;
+    EXPECT_EQ(detail.starButton()->accessibleName(), "star");
+    click(detail.starButton());
+    EXPECT_TRUE(pane.model->watchlist().contains("Stocks:TEST"));
+    EXPECT_EQ(detail.starButton()->accessibleName(), "star.fill");
+
+    click(detail.scalePicker(), QPoint(100, 10)); // the "Log" segment
+    EXPECT_EQ(pane.model->chartScale(), quorla::ChartScale::logarithmic);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(detail.patternSection()->chart()->accessibleName().startsWith("Log price chart for TEST"));
+
+    EXPECT_EQ(detail.content()->graphicsEffect(), nullptr);
+    pane.model->recompute(); // a screening run is under way until its results arrive
+    ASSERT_TRUE(pane.model->busy());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(detail.content()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
+    EXPECT_TRUE(detail.starButton()->isEnabled());
+    EXPECT_TRUE(detail.scalePicker()->isEnabled());
+}
+
+// Renders of the pane with the seed database at the main window's default and minimum sizes. The PNGs
+// land in <build>/test-output/detail for a look.
+class SeedRenders : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const auto seed = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+        if (!std::filesystem::exists(seed)) return;
+        const auto assets = quorla::HistoryStore(seed, true).allAssets();
+        results_ = new std::vector<quorla::ScreenResult>(quorla::ScreeningEngine::screenConcurrently(
+            assets, quorla::Horizon::sixMonths, quorla::Horizon::sixMonths, quorla::MatchScope::allAssets, true, false,
+            true));
+    }
+    static void TearDownTestSuite() {
+        delete results_;
+        results_ = nullptr;
+    }
+    static std::vector<quorla::ScreenResult>* results_;
+};
+std::vector<quorla::ScreenResult>* SeedRenders::results_ = nullptr;
+
+// The window's content area beneath the pane.
+QImage renderOnInk(QWidget& widget, bool dark) {
+    AppearanceState::ScopedOverride appearance(dark);
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Palette::ink.resolve());
+    QPainter painter(&image);
+    widget.render(&painter, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(SeedRenders, PatternMatchPaneInLightAndDark) {
+    if (!results_) GTEST_SKIP() << "the build has not made the seed database";
+    test::app();
+    const auto chosen = std::find_if(results_->begin(), results_->end(), [](const quorla::ScreenResult& result) {
+        return result.pattern().matches.size() == 5 && result.pattern().estimate &&
+               !result.pattern().estimate->lowerPath.empty();
+    });
+    ASSERT_NE(chosen, results_->end());
+    quorla::test::TempDir root;
+    AppModel model(environment(root), *results_);
+    model.setSelectedID(chosen->id());
+
+    const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/detail";
+    std::filesystem::create_directories(output);
+    // Default window 1500 × 960 and minimum 1200 × 780, less the sidebar, the list and the screener's top rows.
+    const struct {
+        const char* name;
+        QSize size;
+    } sizes[] = {{"default", {1042, 700}}, {"minimum", {742, 520}}};
+    for (const auto& size : sizes) {
+        SelectedAssetDetail pane(model);
+        pane.resize(size.size);
+        pane.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(pane.detail(), nullptr);
+        const auto* chart = pane.detail()->patternSection()->chart();
+        ASSERT_NE(chart, nullptr);
+        EXPECT_EQ(chart->height(), static_cast<int>(AssetDetail::chartHeightFor(size.size.height())));
+        for (const bool dark : {false, true}) {
+            AppearanceState::ScopedOverride appearance(dark);
+            const auto drawing = chart->drawing();
+            std::set<std::uint32_t> colours;
+            int projections = 0;
+            for (const auto& item : drawing.items)
+                if (item.layer == ChartLayer::matchPaths && !item.stroke.dash.empty()) {
+                    ++projections;
+                    colours.insert(item.color.light);
+                }
+            EXPECT_EQ(projections, 5);
+            EXPECT_EQ(colours.size(), 5u);
+            EXPECT_EQ(std::count_if(drawing.items.begin(), drawing.items.end(),
+                                    [](const ChartItem& item) { return item.layer == ChartLayer::scenarioBand; }),
+                      1);
+            const auto image = renderOnInk(pane, dark);
+            const auto file = output / (std::string("pattern-match-") + size.name + (dark ? "-dark" : "-light") + ".png");
+            ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
+            // The chart paints the first match in sky somewhere inside its rectangle.
+            const QRect area(chart->mapTo(&pane, QPoint(0, 0)), chart->size());
+            const QColor sky = Palette::sky.resolve(dark);
+            bool found = false;
+            for (int y = area.top(); y < area.bottom() && !found; ++y)
+                for (int x = area.left(); x < area.right() && !found; ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    found = std::abs(pixel.red() - sky.red()) < 40 && std::abs(pixel.green() - sky.green()) < 40 &&
+                            std::abs(pixel.blue() - sky.blue()) < 40 && std::abs(pixel.blue() - pixel.red()) > 60;
+                }
+            EXPECT_TRUE(found) << file;
+        }
+    }
+}
+
+} // namespace
+} // namespace orvanel
