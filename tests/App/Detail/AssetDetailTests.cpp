@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +28,8 @@ namespace orvanel {
 namespace {
 
 using test::ChartFixture;
+
+const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
 
 AppModelEnvironment environment(const quorla::test::TempDir& root) {
     AppModelEnvironment env;
@@ -115,9 +116,12 @@ TEST(AssetDetail, ChartHeightBesideTheList) {
     EXPECT_EQ(AssetDetail::chartHeightFor(1000), 490);
 }
 
-void click(QWidget* widget, QPoint at = {}) {
-    const QPoint point = at.isNull() ? widget->rect().center() : at;
-    QTest::mouseClick(widget, Qt::LeftButton, {}, point);
+void click(QWidget* widget, QPointF at) {
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
 }
 
 TEST(AssetDetail, LegendTogglesAndHiddenSetLifetime) {
@@ -125,12 +129,12 @@ TEST(AssetDetail, LegendTogglesAndHiddenSetLifetime) {
     auto& detail = *pane.detail;
     const auto firstID = pane.fixture.pattern.matches[0].id();
     auto* button = detail.patternSection()->legendButtons().at(0);
-    click(button);
+    button->click();
     EXPECT_EQ(detail.hiddenMatches(), std::set<std::string>{firstID});
     EXPECT_EQ(button->symbolImage(), "circle");
     EXPECT_DOUBLE_EQ(button->displayOpacity(), 0.4);
     EXPECT_TRUE(detail.patternSection()->chart()->drawing().items.size() > 0);
-    click(button);
+    button->click();
     EXPECT_TRUE(detail.hiddenMatches().empty());
     EXPECT_EQ(button->symbolImage(), "checkmark.circle.fill");
     EXPECT_DOUBLE_EQ(button->displayOpacity(), 1);
@@ -161,11 +165,11 @@ TEST(AssetDetail, StarScaleAndBusy) {
     Pane pane;
     auto& detail = *pane.detail;
     EXPECT_EQ(detail.starButton()->accessibleName(), "star");
-    click(detail.starButton());
+    detail.starButton()->click();
     EXPECT_TRUE(pane.model->watchlist().contains("Stocks:TEST"));
     EXPECT_EQ(detail.starButton()->accessibleName(), "star.fill");
 
-    click(detail.scalePicker(), QPoint(100, 10)); // the "Log" segment
+    click(detail.scalePicker(), QPointF(100, 10)); // the "Log" segment
     EXPECT_EQ(pane.model->chartScale(), quorla::ChartScale::logarithmic);
     QCoreApplication::processEvents();
     EXPECT_TRUE(detail.patternSection()->chart()->accessibleName().startsWith("Log price chart for TEST"));

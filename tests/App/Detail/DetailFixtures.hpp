@@ -7,19 +7,35 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace orvanel::test {
 
+inline QApplication*& applicationSlot() {
+    static QApplication* application = nullptr;
+    return application;
+}
+
 inline QApplication& app() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    if (!applicationSlot()) applicationSlot() = new QApplication(argc, argv);
+    return *applicationSlot();
 }
+
+// Ends the application before exit: Qt's own globals are gone by the time function statics are destroyed.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete applicationSlot();
+        applicationSlot() = nullptr;
+    }
+};
 
 inline quorla::Date day(const char* text) { return *quorla::Dates::parse(text); }
 
