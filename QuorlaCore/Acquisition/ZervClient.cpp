@@ -1,7 +1,9 @@
 #include "Acquisition/ZervClient.hpp"
 
 #include "Acquisition/UrlParts.hpp"
+#include "Store/ProductConfiguration.hpp"
 #include "Support/AtomicFile.hpp"
+#include "Support/CurlHttpClient.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -57,6 +59,13 @@ private:
 ZervClient::ZervClient(Options options, std::shared_ptr<HttpClient> http)
     : options_(std::move(options)), http_(std::move(http)) {
     if (const auto parts = UrlParts::parse(options_.projectURL); parts && parts->host) backendHost_ = *parts->host;
+}
+
+std::shared_ptr<ZervClient> ZervClient::forProduct() {
+    auto client = std::make_shared<ZervClient>(Options{std::string(ProductConfiguration::supabaseProjectURL), {}},
+                                               CurlHttpClient::shared());
+    client->setCredential(std::string(ProductConfiguration::supabasePublishableKey));
+    return client;
 }
 
 void ZervClient::setCredential(std::optional<std::string> credential) {

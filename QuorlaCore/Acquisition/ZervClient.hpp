@@ -34,6 +34,9 @@ public:
 
     ZervClient(Options options, std::shared_ptr<HttpClient> http);
 
+    // The product's backend, reached with its publishable client key (never a service key).
+    static std::shared_ptr<ZervClient> forProduct();
+
     // The credential used by calls that pass none.
     void setCredential(std::optional<std::string> credential);
 

@@ -273,7 +273,10 @@ TEST(SupabaseArchive, PublishesInBatchesAndRestoresTheSameHistory) {
 
     // Headers twice (a page, then an empty one), price rows in four pages keyed by the last day read.
     std::vector<std::string> targets;
-    for (const auto& entry : server.log) targets.push_back(entry.target);
+    for (const auto& entry : server.log) {
+        targets.push_back(entry.target);
+        EXPECT_EQ(entry.contentType, "application/json") << "also on GET";
+    }
     const std::string rows = "/rest/v1/quorla_daily_prices?asset_id=eq.Indexes%3ASPX&version=eq." + version +
                              "&order=day&limit=500";
     const std::string headers = "/rest/v1/quorla_assets?select=id%2Cmetadata%2Ccurrent_version%2Cobservation_count"
