@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Models/Screen.hpp"
+
+#include <QKeySequence>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenuBar;
+
+namespace orvanel {
+
+class AppModel;
+
+enum class MenuCommand { importPriceHistory, exportScreen, runScreen, alerts, checkForDataUpdates };
+
+inline constexpr std::array kFileMenuCommands{MenuCommand::importPriceHistory, MenuCommand::exportScreen,
+                                              MenuCommand::runScreen, MenuCommand::alerts,
+                                              MenuCommand::checkForDataUpdates};
+
+// What the commands act through; the window fills it from the model, the scene's client and the
+// chart-pattern screen.
+struct MenuActions {
+    std::function<void()> chooseCSV;
+    std::function<void()> exportResults;
+    std::function<void()> recompute;
+    std::function<void()> forceChartPatternScan;
+    std::function<void()> showAlerts;
+    std::function<void()> syncSharedData;
+    std::function<void()> checkForUpdates;
+};
+
+QString menuTitle(MenuCommand command);
+QKeySequence menuShortcut(MenuCommand command);
+// "Run Screen" reads the screen once: a forced chart-pattern scan there, a rescreen everywhere else.
+void perform(MenuCommand command, Screen screen, const MenuActions& actions);
+
+// The created actions, so the owner can follow the updater's "can check" state.
+struct InstalledMenus {
+    QAction* checkForUpdates = nullptr;
+};
+
+// Adds the File group, the Appearance menu and "Check for Updates…" to the bar.
+InstalledMenus installMenuCommands(QMenuBar& bar, AppModel& model, MenuActions actions);
+
+} // namespace orvanel

@@ -1,0 +1,239 @@
+#include "Screener/MenuCommands.hpp"
+#include "Screener/PaintedControls.hpp"
+#include "Screener/ResultsTable.hpp"
+#include "Screener/ScreenHeader.hpp"
+#include "Screener/ScreenerView.hpp"
+
+#include "Models/AppModel.hpp"
+#include "Shell/Palette.hpp"
+#include "Shell/SharedViews.hpp"
+
+#include "Support/ResourceLocator.hpp"
+#include "support/TestSupport.hpp"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QComboBox>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace orvanel {
+namespace {
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000) {
+    app();
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Views redraw from the event loop after the model's announcements.
+void settle() { QCoreApplication::processEvents(); }
+
+// Qt warnings raised while a render runs.
+QStringList& warnings() {
+    static QStringList list;
+    return list;
+}
+void collectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    // The offscreen platform's own note on window size hints is not ours.
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains("propagateSizeHints")) warnings() << message;
+}
+
+// The live model over the shipped seed, screened once for every test of this file.
+struct SeededModel {
+    quorla::test::TempDir root;
+    std::unique_ptr<AppModel> model;
+    SeededModel() {
+        app();
+        AppModelEnvironment environment;
+        environment.locations.storage = root / "data";
+        environment.locations.legacy = root / "legacy";
+        environment.seedDatabase = quorla::ResourceLocator::find("seed-history.sqlite");
+        environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
+        environment.schedulerDisabled = true;
+        model = std::make_unique<AppModel>(environment);
+        waitUntil([this] { return model->startupFinished() && !model->busy() && !model->results().empty(); });
+    }
+};
+SeededModel& seeded() {
+    static SeededModel instance;
+    return instance;
+}
+
+// The screener as the window shows it: header above, screener below.
+QImage render(AppModel& model, Screen screen, bool dark, const QString& name) {
+    model.setScreen(screen); settle();
+    AppearanceState::ScopedOverride appearance(dark);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ScreenHeader(model, [] {}, &window));
+    column->addWidget(new ScreenerView(model, {}, &window), 1);
+    window.resize(1300, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    if (const char* folder = std::getenv("ORVANEL_RENDER_DIR"))
+        image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+TEST(ScreenerView, SeedScreensRenderRankedInBothAppearances) {
+    auto& model = *seeded().model;
+    ASSERT_FALSE(model.results().empty()) << "the seed was not screened";
+    const struct {
+        Screen screen;
+        const char* name;
+    } screens[] = {{Screen::pattern, "pattern"}, {Screen::volatility, "volatility"}, {Screen::strength, "strength"}};
+    for (const auto& entry : screens) {
+        for (const bool dark : {false, true}) {
+            warnings().clear();
+            const auto previous = qInstallMessageHandler(collectWarnings);
+            const QImage image = render(model, entry.screen, dark, QString::fromLatin1(entry.name) + (dark ? "-dark" : "-light"));
+            qInstallMessageHandler(previous);
+            EXPECT_EQ(image.size(), QSize(1300, 800));
+            EXPECT_TRUE(warnings().isEmpty()) << warnings().join('\n').toStdString();
+            // The background follows the appearance.
+            const QColor corner = image.pixelColor(5, 5);
+            EXPECT_EQ(corner.lightness() < 128, dark) << entry.name;
+        }
+        EXPECT_FALSE(model.filtered().empty()) << entry.name;
+    }
+}
+
+TEST(ScreenerView, TableFollowsTheModel) {
+    auto& model = *seeded().model;
+    model.setScreen(Screen::strength); settle();
+    ScreenerView view(model);
+    auto* table = view.resultsTable();
+    EXPECT_EQ(table->body(), ResultsTable::Body::rows);
+    EXPECT_EQ(table->list()->model()->rowCount(), static_cast<int>(model.filtered().size()));
+    EXPECT_EQ(table->footerCount()->text(), QString::number(model.filtered().size()) + " results");
+
+    // A search that matches nothing: empty state, zero cards, placeholder detail, clear button shown.
+    model.setSearch("zzzz-no-such-asset"); settle();
+    EXPECT_EQ(table->body(), ResultsTable::Body::empty);
+    EXPECT_EQ(table->emptyMessage()->text(), "Try another category, direction, or search.");
+    EXPECT_EQ(view.cards()[0]->value(), "0");
+    EXPECT_EQ(view.cards()[1]->value(), "0");
+    EXPECT_EQ(view.cards()[2]->value(), "0");
+    EXPECT_FALSE(view.clearSearchButton()->isHidden());
+    EXPECT_EQ(view.searchField()->text(), "zzzz-no-such-asset");
+
+    model.setCategory(quorla::AssetClass::crypto); settle();
+    model.setOnlyWatchlist(true); settle();
+    ResultsTable::showAllAssets(model); settle();
+    EXPECT_EQ(model.search(), "");
+    EXPECT_FALSE(model.category());
+    EXPECT_FALSE(model.onlyWatchlist());
+    EXPECT_FALSE(model.busy()); // no run started
+    EXPECT_EQ(table->body(), ResultsTable::Body::rows);
+    EXPECT_TRUE(view.clearSearchButton()->isHidden());
+
+    // Ranking chips re-filter; rank-move chips leave the order alone.
+    const auto order = [&model] {
+        std::vector<std::string> ids;
+        for (const auto& row : model.filtered()) ids.push_back(row.id());
+        return ids;
+    };
+    const auto before = order();
+    view.rankMoveChips()[1]->click(); settle();
+    EXPECT_EQ(model.rankChangePeriod(), quorla::RankChangePeriod::week);
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(table->footerNote()->text(), QString::fromUtf8("Rank move \u00b7 1W"));
+    view.periodChips()[3]->click(); settle();
+    EXPECT_EQ(model.strengthPeriod(), quorla::StrengthPeriod::quarter);
+    EXPECT_EQ(table->heading()->text(), "3M RETURN");
+    view.periodChips()[2]->click(); settle();
+    view.rankMoveChips()[0]->click(); settle();
+
+    // Direction picker hides under an agreement ranking.
+    model.setScreen(Screen::pattern); settle();
+    EXPECT_FALSE(view.directionPicker()->isHidden());
+    model.setPatternRanking(quorla::SignalRanking::bullishAgreement); settle();
+    EXPECT_TRUE(view.directionPicker()->isHidden());
+    model.setPatternRanking(quorla::SignalRanking::expectedReturn); settle();
+}
+
+TEST(ScreenHeader, ButtonsFollowScreenAndBusy) {
+    auto& model = *seeded().model;
+    int refreshes = 0;
+    ScreenHeader header(model, [&refreshes] { ++refreshes; });
+    model.setScreen(Screen::chartPatterns); settle();
+    EXPECT_TRUE(header.exportButton()->isHidden());
+    EXPECT_FALSE(header.updateButton()->isHidden());
+    model.setScreen(Screen::onchain); settle();
+    EXPECT_TRUE(header.updateButton()->isHidden());
+    model.setScreen(Screen::pattern); settle();
+    EXPECT_FALSE(header.runButton()->isHidden());
+    EXPECT_TRUE(header.exportButton()->isEnabled());
+    header.updateButton()->click();
+    EXPECT_EQ(refreshes, 1);
+    model.setSearch("zzzz-no-such-asset"); settle();
+    EXPECT_FALSE(header.exportButton()->isEnabled());
+    EXPECT_TRUE(header.runButton()->isEnabled());
+    model.setSearch(""); settle();
+
+    ScreenHeader bare(model, {});
+    EXPECT_TRUE(bare.updateButton()->isHidden());
+}
+
+TEST(MenuCommands, MenusInstallWithShortcutsAndAppearance) {
+    auto& model = *seeded().model;
+    QMenuBar bar;
+    int scans = 0, recomputes = 0;
+    MenuActions actions;
+    actions.forceChartPatternScan = [&scans] { ++scans; };
+    actions.recompute = [&recomputes] { ++recomputes; };
+    const auto installed = installMenuCommands(bar, model, actions);
+    ASSERT_NE(installed.checkForUpdates, nullptr);
+    EXPECT_FALSE(installed.checkForUpdates->isEnabled());
+
+    QAction* run = nullptr;
+    QList<QAction*> appearance;
+    for (auto* menu : bar.findChildren<QMenu*>())
+        for (auto* action : menu->actions()) {
+            if (action->text() == "Run Screen") run = action;
+            if (menu->title() == "Appearance") appearance << action;
+        }
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->shortcut(), QKeySequence("Ctrl+R"));
+    model.setScreen(Screen::chartPatterns); settle();
+    run->trigger();
+    model.setScreen(Screen::pattern); settle();
+    run->trigger();
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(recomputes, 1);
+
+    ASSERT_EQ(appearance.size(), 3);
+    EXPECT_EQ(appearance[1]->text(), "Light");
+    appearance[2]->trigger();
+    EXPECT_EQ(model.appearance(), AppAppearance::dark);
+    model.setAppearance(AppAppearance::system); settle();
+    EXPECT_TRUE(appearance[0]->isChecked());
+}
+
+} // namespace
+} // namespace orvanel
