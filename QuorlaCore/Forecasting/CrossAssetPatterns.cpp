@@ -259,6 +259,16 @@ std::span<const double> CrossAssetPatterns::eligibleDots(const History& history,
     return std::span<const double>(buffer.data(), rows);
 }
 
+std::size_t CrossAssetPatterns::firstCounted(const History& history, const TargetQuery& target, std::size_t rows) {
+    // Window starts never decrease along the candidates, so the ones starting too early lead.
+    const auto& bars = history.asset->bars;
+    const auto begin = history.candidates.begin();
+    return static_cast<std::size_t>(
+        std::partition_point(begin, begin + static_cast<std::ptrdiff_t>(rows), [&](const Candidate& candidate) {
+            return bars[static_cast<std::size_t>(candidate.start)].date < target.earliest;
+        }) - begin);
+}
+
 Match CrossAssetPatterns::makeMatch(const History& history, const Candidate& candidate, double distance,
                                     const TargetQuery& target, std::optional<StrictMatchMetrics> strictMetrics) const {
     const Asset& asset = *history.asset;
@@ -291,13 +301,11 @@ CrossAssetPatterns::Comparison CrossAssetPatterns::comparison(const Asset& targe
         const auto dots = eligibleDots(history, *query, buffer);
 
         std::optional<Winner> bestShape, bestScore;
-        for (std::size_t k = 0; k < dots.size(); ++k) {
-            const Candidate& candidate = history.candidates[k];
-            if (bar(asset, candidate.start).date < query->earliest) continue;
+        for (std::size_t k = firstCounted(history, *query, dots.size()); k < dots.size(); ++k) {
             ++eligible;
             const double shape = shapeDistance(query->qq, history.squaredNorms[k], dots[k]);
             keepSmaller(bestShape, h, k, shape);
-            if (!shapeOnly) keepSmaller(bestScore, h, k, riskAwareScore(shape, query->risk, candidate.risk));
+            if (!shapeOnly) keepSmaller(bestScore, h, k, riskAwareScore(shape, query->risk, history.candidates[k].risk));
         }
         // One window per instrument: an earlier history keeps an equal distance.
         auto& shapeSlot = byShape[history.instrument];

@@ -116,6 +116,9 @@ public:
     // target's first window bar; empty when there are none.
     std::span<const double> eligibleDots(const History& history, const TargetQuery& target,
                                          std::vector<double>& buffer) const;
+    // Position of the first of the leading `rows` candidates whose window starts on or after the
+    // target's earliest counted start; the ones before it are neither counted nor scored.
+    static std::size_t firstCounted(const History& history, const TargetQuery& target, std::size_t rows);
     // The analog record of one candidate window, with the target's risk scale.
     Match makeMatch(const History& history, const Candidate& candidate, double distance, const TargetQuery& target,
                     std::optional<StrictMatchMetrics> strictMetrics) const;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace quorla {
 namespace {
@@ -129,12 +130,16 @@ TEST(CrossAssetComparison, OneInstrumentOneWindowAndNeverItself) {
                                        [](const Match& m) { return m.symbol.starts_with("IBM"); });
         EXPECT_EQ(ibm, 1);
         // Equal distances: the copy earlier in the library wins.
-        for (const auto& match : result.legacy.agreementMatches())
-            if (match.symbol.starts_with("IBM")) EXPECT_EQ(match.symbol, copyFirst ? "IBM2" : "IBM");
+        for (const auto& match : result.legacy.agreementMatches()) {
+            if (match.symbol.starts_with("IBM")) {
+                EXPECT_EQ(match.symbol, copyFirst ? "IBM2" : "IBM");
+            }
+        }
 
-        for (const auto& target : {dowStock("IBM"), copy})
-            for (const auto& match : library.comparison(target, MatchScope::allAssets, 20, false).legacy.agreementMatches())
-                EXPECT_FALSE(match.symbol.starts_with("IBM"));
+        for (const auto& target : {dowStock("IBM"), copy}) {
+            const auto own = library.comparison(target, MatchScope::allAssets, 20, false);
+            for (const auto& match : own.legacy.agreementMatches()) EXPECT_FALSE(match.symbol.starts_with("IBM"));
+        }
     }
 }
 
@@ -197,8 +202,8 @@ TEST(CrossAssetComparison, DemoAndCategoryScopes) {
     const CrossAssetPatterns library(pool, Horizon::twelveMonths, Horizon::threeMonths);
     const auto symbols = [&](const Asset& target, MatchScope scope) {
         std::vector<std::string> found;
-        for (const auto& match : library.comparison(target, scope, 20, true).legacy.agreementMatches())
-            found.push_back(match.symbol);
+        const auto result = library.comparison(target, scope, 20, true);
+        for (const auto& match : result.legacy.agreementMatches()) found.push_back(match.symbol);
         std::sort(found.begin(), found.end());
         return found;
     };
@@ -234,6 +239,22 @@ TEST(CrossAssetComparison, RiskAwareScoreAndRiskScale) {
         EXPECT_EQ(match.assetID, history.asset->id());
         EXPECT_EQ(match.end, history.asset->bars[candidate0.end].date);
     }
+}
+
+TEST(CrossAssetComparison, ConcurrentQueriesOfOneLibraryAgreeWithSequentialOnes) {
+    const char* symbols[] = {"AA", "GE", "IBM", "KO", "MO", "T", "WMT", "XOM"};
+    std::vector<std::vector<std::string>> sequential, concurrent(std::size(symbols));
+    for (const char* symbol : symbols)
+        sequential.push_back(ids(dowLibrary().comparison(dowStock(symbol), MatchScope::allAssets, 20, false).riskAware.agreementMatches()));
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t w = 0; w < 4; ++w)
+            workers.emplace_back([&, w] {
+                for (std::size_t i = w; i < std::size(symbols); i += 4)
+                    concurrent[i] = ids(dowLibrary().comparison(dowStock(symbols[i]), MatchScope::allAssets, 20, false).riskAware.agreementMatches());
+            });
+    }
+    EXPECT_EQ(concurrent, sequential);
 }
 
 TEST(CrossAssetComparison, CancelledSearchReturnsEmptyResults) {
