@@ -13,7 +13,8 @@ namespace {
 using test::analog;
 using test::day;
 
-PatternResult threeAnalogs(std::vector<double> ends, std::vector<double> riskScales = {1, 1, 1}) {
+PatternResult threeAnalogs(std::vector<double> ends, std::vector<double> riskScales = {}) {
+    riskScales.resize(ends.size(), 1);
     PatternResult result;
     for (std::size_t i = 0; i < ends.size(); ++i) {
         std::vector<double> path;
