@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     const auto returns = dowJonesLogReturns();
     std::printf("five-closest bank and match of every asset, forecast 3M, %u worker(s), %u cores\n", workers,
                 std::thread::hardware_concurrency());
+    std::printf("µs/target = wall time of the pass / assets; peak MB includes the pool's own bars\n");
     std::printf("%6s %5s %4s %6s %9s %10s %8s %11s %8s %8s %9s %8s\n", "assets", "years", "back", "bars", "windows",
                 "build ms", "peak MB", "µs/target", "pass s", "total s", "estimate%", "analogs");
     for (const int years : yearSet)
