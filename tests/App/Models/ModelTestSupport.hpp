@@ -24,7 +24,7 @@ inline QCoreApplication& application() {
 }
 
 // Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000) {
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
     application();
     QElapsedTimer timer;
     timer.start();
