@@ -25,9 +25,6 @@ constexpr double kCorrelationFloor = 0.9;
 constexpr double kRiskLimit = 1.75;
 constexpr double kErrorLimit = 0.85;
 constexpr double kIncrementFloor = 0.25;
-constexpr double kVolatilityWeight = 0.15;
-constexpr double kTrendWeight = 0.05;
-constexpr double kRoughnessWeight = 0.05;
 constexpr double kLargestOverlap = 0.25;
 constexpr std::size_t kKeptPerPeer = 20;
 constexpr std::size_t kAnalogsPerPolicy = 20;
@@ -116,9 +113,8 @@ std::vector<PatternResult> CrossAssetPatterns::strictComparisons(const Asset& ta
         const auto dots = eligibleDots(history, *query, buffer);
 
         for (auto& list : accepted) list.clear();
-        for (std::size_t k = 0; k < dots.size(); ++k) {
+        for (std::size_t k = firstCounted(history, *query, dots.size()); k < dots.size(); ++k) {
             const Candidate& candidate = history.candidates[k];
-            if (asset.bars[static_cast<std::size_t>(candidate.start)].date < query->earliest) continue;
             ++eligible;
             if (!(candidate.logDeviation > kSmallestLogDeviation)) continue;
 
@@ -151,12 +147,9 @@ std::vector<PatternResult> CrossAssetPatterns::strictComparisons(const Asset& ta
             const bool regimeMatches = targetState && candidate.market && targetState->agrees(*candidate.market);
             const StrictMatchMetrics metrics{correlation, alignedError, riskRatio, incrementCorrelation, true, regimeMatches};
 
-            const double l = std::log(query->risk.annual / candidate.risk.annual);
-            const double shape = std::max(query->qq + norm - 2 * dots[k], 0.0) / static_cast<double>(N);
-            const double trend = query->risk.trend - candidate.risk.trend;
-            const double roughness = query->risk.roughness - candidate.risk.roughness;
-            const double distance = std::sqrt(((kVolatilityWeight * (l * l) + shape) + kTrendWeight * (trend * trend)) +
-                                              kRoughnessWeight * (roughness * roughness));
+            // The square root of the plain comparison's risk-aware score of the same window.
+            const double distance =
+                std::sqrt(riskAwareScore(shapeDistance(query->qq, norm, dots[k]), query->risk, candidate.risk));
 
             for (std::size_t p = 0; p < policies.size(); ++p) {
                 if (!policies[p].accepts(metrics, asset.category, target.category)) continue;

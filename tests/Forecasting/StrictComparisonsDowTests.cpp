@@ -73,8 +73,12 @@ TEST(StrictComparisonsOnDowJones, MatchesHoldEveryRule) {
             EXPECT_GE(result.qualityCandidates, static_cast<std::int64_t>(result.matches.size()));
             EXPECT_LE(result.matches.size(), 20u);
             // No market index in this pool: no window's regime can match.
-            if (policy.requireRegime) EXPECT_EQ(result.qualityCandidates, 0);
-            if (policy.tier > 0) EXPECT_LE(result.qualityCandidates, results[p - 4].qualityCandidates);
+            if (policy.requireRegime) {
+                EXPECT_EQ(result.qualityCandidates, 0);
+            }
+            if (policy.tier > 0) {
+                EXPECT_LE(result.qualityCandidates, results[p - 4].qualityCandidates);
+            }
 
             std::set<std::string> instruments;
             std::vector<double> distances;
@@ -90,7 +94,9 @@ TEST(StrictComparisonsOnDowJones, MatchesHoldEveryRule) {
                     const auto& other = result.matches[j];
                     EXPECT_LE(StrictPatternForecast::overlap(match.end, match.futureEnd, other.end, other.futureEnd), 0.25);
                 }
-                if (i > 0) EXPECT_LE(result.matches[i - 1].distance, match.distance);
+                if (i > 0) {
+                    EXPECT_LE(result.matches[i - 1].distance, match.distance);
+                }
                 distances.push_back(match.distance);
 
                 const auto analog = window(byID.at(match.assetID)->bars, match.start, match.end);

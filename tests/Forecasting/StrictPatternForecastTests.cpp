@@ -41,7 +41,9 @@ TEST(StrictPatternForecast, CappedWeights) {
             EXPECT_LE(weights[i], std::max(0.2, 1.0 / weights.size()) + 1e-14);
             sum += weights[i];
         }
-        if (!weights.empty()) EXPECT_NEAR(sum, 1, 1e-12);
+        if (!weights.empty()) {
+            EXPECT_NEAR(sum, 1, 1e-12);
+        }
     }
 }
 
