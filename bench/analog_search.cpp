@@ -1,6 +1,8 @@
 // Figures of the five-closest analog search: for pools of 100, 500 and 1,000 assets with 10 and 25
 // years of daily bars, look-backs 1Y and 10Y and a 3M forecast, it builds a bank and runs `match`
-// for every asset of the pool. Each case runs in a child process so that its peak memory is its own.
+// for every asset of the pool; then the strict search with the loosest strict policy (`strictMatch`) for
+// every asset on the library of the requested look-back. Each case runs in a child process so that its
+// peak memory is its own.
 //
 // Pools are generated deterministically by block resampling of the real Dow Jones 30 daily log
 // returns (tests/fixtures/market), each asset with its own volatility scale, on weekday dates.
@@ -120,13 +122,30 @@ void runCase(const std::vector<std::vector<double>>& returns, std::size_t count,
     }
     const double passSeconds = secondsSince(passStart);
 
+    // The strict search runs on the library of the requested look-back (NaN when no asset allows it).
+    const auto library = bank.banks().find(lookback);
+    const StrictPatternPolicy loosest(0, false, false, 0.25);
+    std::atomic<std::size_t> strictNext{0}, strictMatches{0};
+    const auto strictStart = Clock::now();
+    if (library != bank.banks().end()) {
+        std::vector<std::jthread> threads;
+        for (unsigned w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                for (std::size_t i = strictNext++; i < assets.size(); i = strictNext++)
+                    strictMatches += library->second.strictMatch(*assets[i], MatchScope::allAssets, loosest).matches.size();
+            });
+    }
+    const double strictSeconds = library != bank.banks().end() ? secondsSince(strictStart) : std::nan("");
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%6zu %5d %4s %6zu %9zu %10.0f %8.0f %11.0f %8.2f %8.2f %9.1f %8.2f\n", count, years,
+    std::printf("%6zu %5d %4s %6zu %9zu %10.0f %8.0f %11.0f %8.2f %8.2f %9.1f %8.2f %11.0f %8.2f\n", count, years,
                 label(lookback).c_str(), assets.front()->bars.size(), windows, buildSeconds * 1000,
                 static_cast<double>(usage.ru_maxrss) / 1024, passSeconds * 1e6 / static_cast<double>(count), passSeconds,
                 buildSeconds + passSeconds, 100.0 * static_cast<double>(estimates) / static_cast<double>(count),
-                static_cast<double>(matches) / static_cast<double>(count));
+                static_cast<double>(matches) / static_cast<double>(count),
+                strictSeconds * 1e6 / static_cast<double>(count),
+                static_cast<double>(strictMatches) / static_cast<double>(count));
     std::fflush(stdout);
 }
 
@@ -150,9 +169,9 @@ int main(int argc, char** argv) {
     const auto returns = dowJonesLogReturns();
     std::printf("five-closest bank and match of every asset, forecast 3M, %u worker(s), %u cores\n", workers,
                 std::thread::hardware_concurrency());
-    std::printf("µs/target = wall time of the pass / assets; peak MB includes the pool's own bars\n");
-    std::printf("%6s %5s %4s %6s %9s %10s %8s %11s %8s %8s %9s %8s\n", "assets", "years", "back", "bars", "windows",
-                "build ms", "peak MB", "µs/target", "pass s", "total s", "estimate%", "analogs");
+    std::printf("µs/target, strict µs = wall time of each pass / assets; peak MB includes the pool's own bars\n");
+    std::printf("%6s %5s %4s %6s %9s %10s %8s %11s %8s %8s %9s %8s %11s %8s\n", "assets", "years", "back", "bars", "windows",
+                "build ms", "peak MB", "µs/target", "pass s", "total s", "estimate%", "analogs", "strict µs", "strict n");
     for (const int years : yearSet)
         for (const int count : counts)
             for (const Horizon lookback : {Horizon::twelveMonths, Horizon::tenYears}) {
