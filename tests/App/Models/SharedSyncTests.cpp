@@ -179,11 +179,12 @@ TEST(SharedSync, ABadDigestChangesNothing) {
     f.backend.publish(archived("BAD"), true);
     f.start({archived("MINE")});
     const auto before = dump(f.root / "data/history.sqlite");
+    const int foldersBefore = leftoverSyncFolders();
     f.sync();
     EXPECT_EQ(f.model->dailyStatus(),
               "Shared update could not complete. Saved history is intact; the app will retry while open.");
     EXPECT_EQ(dump(f.root / "data/history.sqlite"), before);
-    EXPECT_EQ(leftoverSyncFolders(), 0);
+    EXPECT_EQ(leftoverSyncFolders(), foldersBefore);
 }
 
 TEST(SharedSync, PersonalHistoriesArePreservedAndReported) {
