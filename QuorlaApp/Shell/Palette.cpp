@@ -29,14 +29,19 @@ void AppearanceState::setChoice(AppAppearance choice) { currentChoice = choice; 
 AppAppearance AppearanceState::choice() { return currentChoice; }
 void AppearanceState::setSystemPrefersDark(bool dark) { systemDark = dark; }
 
+std::optional<ColorScheme> colorScheme(AppAppearance appearance) {
+    switch (appearance) {
+    case AppAppearance::light: return ColorScheme::light;
+    case AppAppearance::dark: return ColorScheme::dark;
+    case AppAppearance::system: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool AppearanceState::isDark() {
     if (overrideDark) return *overrideDark;
-    switch (currentChoice.load()) {
-    case AppAppearance::light: return false;
-    case AppAppearance::dark: return true;
-    case AppAppearance::system: return systemDark;
-    }
-    return false;
+    const auto scheme = colorScheme(currentChoice.load());
+    return scheme ? *scheme == ColorScheme::dark : systemDark.load();
 }
 
 AppearanceState::ScopedOverride::ScopedOverride(bool dark) : previous_(overrideDark) { overrideDark = dark; }

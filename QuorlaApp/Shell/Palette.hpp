@@ -43,6 +43,10 @@ inline constexpr AdaptiveColor rose{0xAB4F80, 0xDB99BD};
 inline constexpr AdaptiveColor teal{0x237D83, 0x80C9CE};
 } // namespace Palette
 
+enum class ColorScheme { light, dark };
+// The colour scheme an appearance asks for; system asks for none and follows the desktop.
+std::optional<ColorScheme> colorScheme(AppAppearance appearance);
+
 // Which appearance the palette resolves to: the user's choice, else the desktop's colour scheme.
 class AppearanceState {
 public:

@@ -1,12 +1,13 @@
 #include "Shell/SharedViews.hpp"
 
 #include "Shell/AssetIdentityIcon.hpp"
+#include "Shell/ChoiceButton.hpp"
 #include "Shell/SymbolImage.hpp"
+#include "Shell/UiFont.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 namespace orvanel {
 
@@ -15,45 +16,52 @@ QString horizonTooltip(quorla::Horizon horizon) {
     return QString::number(rawValue(horizon)) + " months";
 }
 
+namespace {
+
+class HorizonSegment : public ChoiceButton {
+public:
+    HorizonSegment(quorla::Horizon horizon, QWidget* parent)
+        : ChoiceButton({Palette::raised, std::nullopt, 4, QMargins(8, 7, 8, 7)}, parent) {
+        setText(QString::fromStdString(label(horizon)));
+        setToolTip(horizonTooltip(horizon));
+    }
+
+protected:
+    QSize contentSize() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()), metrics.height()};
+    }
+    void paintContent(QPainter& painter, const QRectF& content, const QColor& foreground) override {
+        painter.setFont(font());
+        painter.setPen(foreground);
+        painter.drawText(content, Qt::AlignCenter, text());
+    }
+};
+
+} // namespace
+
 HorizonPicker::HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selection_(selection) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     layout->setSpacing(2);
     for (const auto horizon : options_) {
-        auto* button = new QPushButton(QString::fromStdString(label(horizon)), this);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip(horizonTooltip(horizon));
-        connect(button, &QPushButton::clicked, this, [this, horizon] {
-            if (horizon == selection_) return;
-            setSelection(horizon);
-            emit selectionChanged(horizon);
-        });
-        layout->addWidget(button);
-        segments_.push_back(button);
+        auto* segment = new HorizonSegment(horizon, this);
+        segment->setFont(uiFont(10, QFont::DemiBold));
+        connect(segment, &QAbstractButton::clicked, this, [this, horizon] { emit picked(horizon); });
+        layout->addWidget(segment);
+        segments_.push_back(segment);
     }
-    restyle();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSelection(selection);
 }
 
 void HorizonPicker::setSelection(quorla::Horizon horizon) {
     selection_ = horizon;
-    restyle();
-}
-
-void HorizonPicker::restyle() {
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
-        const bool selected = options_[i] == selection_;
-        const QColor text = selected ? Palette::primaryText.resolve() : Palette::muted.resolve();
-        const QColor back = selected ? Palette::raised.resolve() : QColor(Qt::transparent);
-        segments_[i]->setStyleSheet(QString("QPushButton { font-size: 10px; font-weight: 600; padding: 7px 8px; "
-                                            "border: none; border-radius: 4px; color: %1; background: %2; }")
-                                        .arg(text.name(), back.name(QColor::HexArgb)));
-    }
+    for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->setCurrent(options_[i] == selection_);
 }
 
 void HorizonPicker::paintEvent(QPaintEvent*) {
-    restyle(); // colours follow the appearance in effect when drawn
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -90,9 +98,7 @@ void MetricCard::paintEvent(QPaintEvent*) {
     const QRectF content = QRectF(rect()).adjusted(15, 9, -15, -9);
     SymbolImage::paint(painter, icon_, QRectF(content.left(), content.center().y() - 8, 16, 16), color_.resolve(0.8));
 
-    QFont valueFont = painter.font();
-    valueFont.setPixelSize(22);
-    valueFont.setWeight(QFont::DemiBold);
+    const QFont valueFont = uiFont(22, QFont::DemiBold);
     const double valueWidth = QFontMetricsF(valueFont).horizontalAdvance(value_);
     painter.setFont(valueFont);
     painter.setPen(color_.resolve());
@@ -101,13 +107,8 @@ void MetricCard::paintEvent(QPaintEvent*) {
 
     const double textLeft = content.left() + 16 + 12;
     const double textWidth = std::max(0.0, content.right() - valueWidth - 8 - textLeft);
-    QFont titleFont = painter.font();
-    titleFont.setPixelSize(8);
-    titleFont.setWeight(QFont::Medium);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    QFont noteFont = painter.font();
-    noteFont.setPixelSize(9);
-    noteFont.setWeight(QFont::Normal);
+    const QFont titleFont = uiFont(8, QFont::Medium, 1);
+    const QFont noteFont = uiFont(9);
     const double titleHeight = QFontMetricsF(titleFont).height(), noteHeight = QFontMetricsF(noteFont).height();
     const double top = content.center().y() - (titleHeight + 4 + noteHeight) / 2;
     painter.setPen(Palette::muted.resolve());

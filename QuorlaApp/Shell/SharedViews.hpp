@@ -9,35 +9,33 @@
 
 #include <vector>
 
-class QHBoxLayout;
-class QPushButton;
-
 namespace orvanel {
 
 // "12 months / 1 year" for a year, else the month count and " months".
 QString horizonTooltip(quorla::Horizon horizon);
 
-// A segmented row of horizons; the owner of the value decides what a change sets off.
+class ChoiceButton;
+
+// A segmented row of horizons. A press reports its horizon (also the current one); the owner stores it,
+// decides what a change sets off and shows the stored value through setSelection.
 class HorizonPicker : public QWidget {
     Q_OBJECT
 public:
     HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent = nullptr);
     quorla::Horizon selection() const { return selection_; }
     void setSelection(quorla::Horizon horizon);
-    const std::vector<QPushButton*>& segments() const { return segments_; }
+    const std::vector<ChoiceButton*>& segments() const { return segments_; }
 
 signals:
-    void selectionChanged(quorla::Horizon horizon);
+    void picked(quorla::Horizon horizon);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void restyle();
-
     std::vector<quorla::Horizon> options_;
     quorla::Horizon selection_;
-    std::vector<QPushButton*> segments_;
+    std::vector<ChoiceButton*> segments_;
 };
 
 // A summary tile: icon, title over note, and a large value.

@@ -1,5 +1,8 @@
 #include "Shell/Sparkline.hpp"
 
+#include "Shell/PriceChartScale.hpp"
+#include "Shell/UiFont.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,19 +51,12 @@ void Sparkline::setColor(AdaptiveColor color) {
     update();
 }
 
-void Sparkline::setScale(quorla::ChartScale scale) {
-    scale_ = scale;
-    update();
-}
-
 void Sparkline::paintEvent(QPaintEvent*) {
-    const auto drawing = sparklineDrawing(values_, scale_, width(), height());
+    const auto drawing = sparklineDrawing(values_, priceChartScale(this), width(), height());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (drawing.kind == SparklineDrawing::Kind::unavailableText) {
-        QFont font = painter.font();
-        font.setPixelSize(9);
-        painter.setFont(font);
+        painter.setFont(uiFont(9));
         painter.setPen(Palette::muted.resolve());
         painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(kSparklineUnavailableText));
         return;

@@ -23,13 +23,13 @@ SparklineDrawing sparklineDrawing(const std::vector<double>& values, quorla::Cha
 
 inline constexpr const char* kSparklineUnavailableText = "Log unavailable \u2264 0";
 
+// Draws on the price chart scale set above it (linear when none is).
 class Sparkline : public QWidget {
     Q_OBJECT
 public:
     explicit Sparkline(QWidget* parent = nullptr);
     void setValues(std::vector<double> values);
     void setColor(AdaptiveColor color);
-    void setScale(quorla::ChartScale scale);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,7 +37,6 @@ protected:
 private:
     std::vector<double> values_;
     AdaptiveColor color_ = Palette::mint;
-    quorla::ChartScale scale_ = quorla::ChartScale::linear;
 };
 
 } // namespace orvanel

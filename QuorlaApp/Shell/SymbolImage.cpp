@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace orvanel::SymbolImage {
 namespace {
@@ -35,6 +36,17 @@ void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
 void clockFace(QPainterPath& stroke) {
     stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
     polyline(stroke, {{10, 8}, {10, 12}, {13, 14}});
+// A four-pointed spark centred at (x, y).
+QPainterPath sparkle(double x, double y, double radius) {
+    QPainterPath path;
+    const double waist = radius * 0.28;
+    path.moveTo(x, y - radius);
+    path.quadTo(x + waist, y - waist, x + radius, y);
+    path.quadTo(x + waist, y + waist, x, y + radius);
+    path.quadTo(x - waist, y + waist, x - radius, y);
+    path.quadTo(x - waist, y - waist, x, y - radius);
+    path.closeSubpath();
+    return path;
 }
 
 const QHash<QString, Drawing>& drawings() {
@@ -176,6 +188,98 @@ const QHash<QString, Drawing>& drawings() {
                  stroke.moveTo(12 + 6.5 * std::cos(angle), 12 + 6.5 * std::sin(angle));
                  stroke.lineTo(12 + 9.5 * std::cos(angle), 12 + 9.5 * std::sin(angle));
              }
+         }},
+        {"sparkles",
+         [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             fill.addPath(sparkle(10, 13, 8));
+             fill.addPath(sparkle(18.5, 5.5, 4));
+             fill.addPath(sparkle(18.5, 18.5, 3));
+         }},
+        {"externaldrive",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addRoundedRect(QRectF(2.5, 7, 19, 10), 2.5, 2.5);
+             fill.addEllipse(QRectF(16, 11, 2.2, 2.2));
+         }},
+        {"circle.hexagongrid",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
+             for (const QPointF centre : {QPointF(12, 12), QPointF(8, 12), QPointF(16, 12), QPointF(10, 8.5),
+                                          QPointF(14, 8.5), QPointF(10, 15.5), QPointF(14, 15.5)})
+                 fill.addEllipse(centre, 1.3, 1.3);
+         }},
+        {"square.stack.3d.up",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             for (const double top : {3.0, 8.0, 13.0}) {
+                 stroke.moveTo(12, top);
+                 stroke.lineTo(21, top + 4);
+                 stroke.lineTo(12, top + 8);
+                 stroke.lineTo(3, top + 4);
+                 stroke.closeSubpath();
+             }
+         }},
+        {"waveform.path",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             const double heights[] = {2, 6, 10, 4, 8, 3};
+             stroke.moveTo(2, 12);
+             for (int i = 0; i < 6; ++i) {
+                 const double x = 4 + i * 3.2;
+                 stroke.lineTo(x, 12 - heights[i]);
+                 stroke.lineTo(x + 1.6, 12 + heights[i]);
+             }
+             stroke.lineTo(22, 12);
+         }},
+        {"point.3.connected.trianglepath.dotted",
+         [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             const QPointF a(5, 19), b(12, 5), c(19, 19);
+             for (const QPointF point : {a, b, c}) fill.addEllipse(point, 2.6, 2.6);
+             for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+                 for (double t = 0.25; t < 0.8; t += 0.25) {
+                     const QPointF dot = from + (to - from) * t;
+                     fill.addEllipse(dot, 0.9, 0.9);
+                 }
+         }},
+        {"arrow.down.right.and.arrow.up.left",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.moveTo(3, 3);
+             stroke.lineTo(10.5, 10.5);
+             stroke.moveTo(10.5, 4.5);
+             stroke.lineTo(10.5, 10.5);
+             stroke.lineTo(4.5, 10.5);
+             stroke.moveTo(21, 21);
+             stroke.lineTo(13.5, 13.5);
+             stroke.moveTo(13.5, 19.5);
+             stroke.lineTo(13.5, 13.5);
+             stroke.lineTo(19.5, 13.5);
+         }},
+        {"chart.line.uptrend.xyaxis",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.moveTo(3, 3);
+             stroke.lineTo(3, 21);
+             stroke.lineTo(21, 21);
+             stroke.moveTo(6, 17);
+             stroke.lineTo(10, 12);
+             stroke.lineTo(13.5, 14.5);
+             stroke.lineTo(20, 6);
+         }},
+        {"book.closed",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.addRoundedRect(QRectF(5, 2.5, 14, 19), 1.5, 1.5);
+             stroke.moveTo(8.5, 2.5);
+             stroke.lineTo(8.5, 21.5);
+         }},
+        {"bell.badge",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.moveTo(5, 17);
+             stroke.lineTo(6.5, 15);
+             stroke.lineTo(6.5, 10.5);
+             stroke.cubicTo(6.5, 7, 9, 4.5, 12, 4.5);
+             stroke.moveTo(17.5, 11);
+             stroke.lineTo(17.5, 15);
+             stroke.lineTo(19, 17);
+             stroke.lineTo(5, 17);
+             stroke.moveTo(10, 20);
+             stroke.lineTo(14, 20);
+             fill.addEllipse(QPointF(18, 5.5), 3.2, 3.2);
          }},
         {"moon",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {

@@ -1,16 +1,17 @@
 #include "Shell/AssetIdentityIcon.hpp"
+#include "Shell/BrandLogo.hpp"
+#include "Shell/ChoiceButton.hpp"
 #include "Shell/Palette.hpp"
+#include "Shell/PriceChartScale.hpp"
 #include "Shell/PriceText.hpp"
 #include "Shell/SharedViews.hpp"
 #include "Shell/Sparkline.hpp"
 #include "Shell/SystemColors.hpp"
 
-#include "Support/ResourceLocator.hpp"
-#include "support/TestSupport.hpp"
+#include "ShellTestSupport.hpp"
 
 #include <QApplication>
 #include <QImage>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -20,39 +21,6 @@
 
 namespace orvanel {
 namespace {
-
-// The logo catalog is read once per process, so this executable's resources are laid out before any test.
-struct LogoResources {
-    quorla::test::TempDir root;
-    std::optional<quorla::ResourceLocator::ScopedOverride> scoped;
-    LogoResources() {
-        quorla::test::writeFile(root / "app/asset-logos.json", R"({"entries":{
-            "Commodities:GC=F":{"file":"gold.png","source":"test","needsDarkBackground":true},
-            "Stocks:AAPL":{"file":"apple.png","source":"test"},
-            "Stocks:BAD":{"file":"broken.png","source":"test"},
-            "Stocks:ESC":{"file":"../apple.png","source":"test"}}})");
-        QImage image(8, 8, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        std::filesystem::create_directories(root / "app/AssetLogos");
-        image.save(QString::fromStdString((root / "app/AssetLogos/gold.png").string()));
-        image.save(QString::fromStdString((root / "app/AssetLogos/apple.png").string()));
-        quorla::test::writeFile(root / "app/AssetLogos/broken.png", "not an image");
-        scoped.emplace(root / "app", quorla::ResourceLocator::coreDirectory());
-    }
-};
-const LogoResources& logoResources() {
-    static LogoResources resources;
-    return resources;
-}
-const bool logoResourcesReady = (logoResources(), true);
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
 
 TEST(Palette, PairsAndAliases) {
     const struct {
@@ -94,6 +62,29 @@ TEST(Palette, AppearanceChoiceAndScopedOverride) {
     AppearanceState::setSystemPrefersDark(false);
 }
 
+TEST(Palette, ColorSchemeOfEachAppearance) {
+    EXPECT_EQ(colorScheme(AppAppearance::system), std::nullopt);
+    EXPECT_EQ(colorScheme(AppAppearance::light), ColorScheme::light);
+    EXPECT_EQ(colorScheme(AppAppearance::dark), ColorScheme::dark);
+}
+
+TEST(BrandLogo, KeepsItsSquareWithoutAnImage) {
+    test::application();
+    BrandLogo empty(28, std::nullopt);
+    EXPECT_EQ(empty.size(), QSize(28, 28));
+    const QImage blank = empty.grab().toImage();
+    const QRgb background = blank.pixel(0, 0);
+    for (const QPoint point : {QPoint(14, 0), QPoint(14, 14), QPoint(27, 27)}) EXPECT_EQ(blank.pixel(point), background);
+
+    // The shipped mark fills the rounded tile: the tile's corners keep the background, its edges don't.
+    ASSERT_TRUE(BrandAssets::logo().has_value());
+    BrandLogo logo(28);
+    const QImage shown = logo.grab().toImage();
+    EXPECT_EQ(shown.pixel(0, 0), background);
+    EXPECT_NE(shown.pixel(14, 0), background);
+    EXPECT_NE(shown.pixel(1, 14), background);
+}
+
 TEST(PriceText, UsEnglish) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(priceText(0.5, us), "0.5000");
@@ -122,21 +113,75 @@ TEST(Sparkline, Geometry) {
 }
 
 TEST(HorizonPicker, TooltipsAndSelectionStyle) {
-    app();
+    test::application();
     EXPECT_EQ(horizonTooltip(quorla::Horizon::twelveMonths), "12 months / 1 year");
     EXPECT_EQ(horizonTooltip(quorla::Horizon::sixMonths), "6 months");
     EXPECT_EQ(horizonTooltip(quorla::Horizon::tenYears), "120 months");
     HorizonPicker picker({quorla::Horizon::threeMonths, quorla::Horizon::sixMonths, quorla::Horizon::twelveMonths},
                          quorla::Horizon::sixMonths);
-    quorla::Horizon chosen = quorla::Horizon::sixMonths;
-    QObject::connect(&picker, &HorizonPicker::selectionChanged, [&](quorla::Horizon h) { chosen = h; });
-    picker.segments()[2]->click();
-    EXPECT_EQ(chosen, quorla::Horizon::twelveMonths);
-    EXPECT_EQ(picker.selection(), quorla::Horizon::twelveMonths);
+    const auto& segments = picker.segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[1]->toolTip(), "6 months");
+    EXPECT_EQ(segments[2]->toolTip(), "12 months / 1 year");
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const bool current = i == 1;
+        EXPECT_EQ(segments[i]->isCurrent(), current);
+        EXPECT_EQ(segments[i]->foreground().light, (current ? Palette::primaryText : Palette::muted).light);
+        EXPECT_EQ(segments[i]->background().has_value(), current);
+    }
+    EXPECT_EQ(segments[1]->background()->light, Palette::raised.light);
+
+    // A press reports its horizon, also the current one; the owner shows what it stored.
+    std::vector<quorla::Horizon> picked;
+    QObject::connect(&picker, &HorizonPicker::picked, [&](quorla::Horizon h) { picked.push_back(h); });
+    segments[2]->click();
+    segments[1]->click();
+    EXPECT_EQ(picked, (std::vector{quorla::Horizon::twelveMonths, quorla::Horizon::sixMonths}));
+    EXPECT_TRUE(segments[1]->isCurrent());
+    EXPECT_FALSE(segments[2]->isCurrent());
+    picker.setSelection(quorla::Horizon::twelveMonths);
+    EXPECT_TRUE(segments[2]->isCurrent());
+    EXPECT_FALSE(segments[1]->isCurrent());
+}
+
+TEST(Sparkline, ReadsTheChartScaleSetAboveIt) {
+    test::application();
+    QWidget window;
+    QWidget middle(&window);
+    Sparkline line(&middle);
+    EXPECT_EQ(priceChartScale(&line), quorla::ChartScale::linear);
+    setPriceChartScale(&window, quorla::ChartScale::logarithmic);
+    EXPECT_EQ(priceChartScale(&line), quorla::ChartScale::logarithmic);
+    setPriceChartScale(&middle, quorla::ChartScale::linear);
+    EXPECT_EQ(priceChartScale(&line), quorla::ChartScale::linear);
+
+    // On the log scale a zero leaves only the note, drawn in the muted colour; a line is drawn in its colour.
+    line.resize(120, 40);
+    line.setColor(Palette::down);
+    line.setValues({1, 10, 100});
+    setPriceChartScale(&middle, quorla::ChartScale::logarithmic);
+    AppearanceState::ScopedOverride light(false);
+    EXPECT_GT(test::countColor(line.grab().toImage(), Palette::down.light), 20);
+    line.setValues({1, 0, 100});
+    const QImage note = line.grab().toImage();
+    EXPECT_EQ(test::countColor(note, Palette::down.light), 0);
+    EXPECT_GT(test::countColor(note, Palette::muted.light), 10);
+}
+
+TEST(MetricCard, LongNoteStaysOnOneLine) {
+    test::application();
+    AppearanceState::ScopedOverride light(false);
+    MetricCard card("TOP PICKS", "+12.40%", QString(200, 'n'), "chart.bar.xaxis", Palette::mint);
+    card.resize(260, card.sizeHint().height());
+    const QImage image = card.grab().toImage();
+    test::saveRender(image, "metric-card.png");
+    EXPECT_EQ(image.height(), 54);
+    EXPECT_EQ(AssetBadge::iconSize(false), 45);
+    EXPECT_EQ(AssetBadge::iconSize(true), 30);
 }
 
 TEST(AssetIdentityIcon, FaceChoice) {
-    app();
+    test::application();
     const struct {
         const char* symbol;
         quorla::AssetClass category;
@@ -165,7 +210,7 @@ TEST(AssetIdentityIcon, FaceChoice) {
 }
 
 TEST(AssetIdentityIcon, LogosWinAndAreReadOnce) {
-    app();
+    test::application();
     const auto gold = chooseIconFace("GC=F", quorla::AssetClass::commodities);
     EXPECT_EQ(gold.kind, IconFace::Kind::logo);
     EXPECT_TRUE(gold.darkBacking);

@@ -1,0 +1,69 @@
+#include "CommandLine/OrvanelEntry.hpp"
+
+#include "Models/Background.hpp"
+
+#include "Store/DataError.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+namespace orvanel::OrvanelEntry {
+
+std::optional<std::string> value(const Arguments& arguments, std::string_view name) {
+    const auto match = std::find(arguments.begin(), arguments.end(), name);
+    if (match == arguments.end() || std::next(match) == arguments.end()) return std::nullopt;
+    return *std::next(match);
+}
+
+std::optional<std::string_view> selectedMode(const Arguments& arguments, const Modes& modes) {
+    for (const auto flag : kModeFlags)
+        if (modes.byFlag.contains(flag) && std::find(arguments.begin(), arguments.end(), flag) != arguments.end())
+            return flag;
+    return std::nullopt;
+}
+
+int run(const Arguments& arguments, const Modes& modes, const std::function<int()>& startApplication) {
+    try {
+        if (modes.alertDiagnostics && modes.alertDiagnostics(arguments)) return 0;
+        const auto flag = selectedMode(arguments, modes);
+        if (!flag) return startApplication();
+        modes.byFlag.at(*flag)(arguments, value(arguments, *flag));
+        return 0;
+    } catch (...) {
+        std::cerr << describe(std::current_exception()) << '\n';
+        return 1;
+    }
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds step,
+               std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
+        QEventLoop loop;
+        QTimer::singleShot(step, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
+bool isIsolatedDataDirectory(const char* variable) {
+    if (!variable) return false;
+    const std::string_view text(variable);
+    if (!text.starts_with("/tmp/")) return false;
+    const std::filesystem::path path(text);
+    return std::none_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; });
+}
+
+void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message) {
+    if (!value(arguments, flag) || !isIsolatedDataDirectory(std::getenv("ORVANEL_LUMET_DATA_DIR")))
+        throw quorla::DataError::invalid(message);
+}
+
+} // namespace orvanel::OrvanelEntry

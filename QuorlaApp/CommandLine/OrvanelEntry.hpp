@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanel::OrvanelEntry {
+
+using Arguments = std::vector<std::string>;
+
+// The element after the first one equal to name (element 0 included); nothing when that match is the
+// last element or there is none.
+std::optional<std::string> value(const Arguments& arguments, std::string_view name);
+
+// The mode flags after the alert diagnostics, in the order they are tried.
+inline constexpr std::array<std::string_view, 6> kModeFlags{
+    "--render-content-card", "--verify-shared-sync",    "--verify-pattern-coverage",
+    "--verify-cache-startup", "--render-screen-preview", "--render-chart-preview"};
+
+// A mode gets the arguments and its output file (the argument after its flag, when there is one).
+// It throws on failure; the entry reports the message and ends with status 1.
+using Mode = std::function<void(const Arguments& arguments, const std::optional<std::string>& output)>;
+
+struct Modes {
+    // Runs the alert modes when asked for: true when one ran; it ends the process itself on failure.
+    std::function<bool(const Arguments& arguments)> alertDiagnostics;
+    std::map<std::string_view, Mode> byFlag;
+};
+
+// The command-line modes this build carries.
+Modes availableModes();
+
+// The first flag of kModeFlags present among the arguments that the modes implement.
+std::optional<std::string_view> selectedMode(const Arguments& arguments, const Modes& modes);
+
+// Runs the selected mode, or the application when none is selected. Returns the exit status.
+int run(const Arguments& arguments, const Modes& modes, const std::function<int()>& startApplication);
+
+// Runs the main event loop in slices of `step` until the condition holds or `limit` has passed;
+// returns whether it holds.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds step,
+               std::chrono::milliseconds limit);
+
+// The two modes that start a full application model need ORVANEL_LUMET_DATA_DIR under /tmp/ (without
+// a ".." component) and their output file; else they fail with their message.
+bool isIsolatedDataDirectory(const char* variable);
+void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message);
+
+} // namespace orvanel::OrvanelEntry

@@ -1,0 +1,199 @@
+#include "Shell/ContentView.hpp"
+
+#include "Models/AppModel.hpp"
+#include "Shell/Footer.hpp"
+#include "Shell/Palette.hpp"
+#include "Shell/PriceChartScale.hpp"
+#include "Shell/Rule.hpp"
+#include "Shell/Sidebar.hpp"
+#include "Shell/WindowAppearance.hpp"
+
+#include "Store/ProductConfiguration.hpp"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace orvanel {
+
+ScreenContent screenContent(Screen screen) {
+    switch (screen) {
+    case Screen::onchain: return ScreenContent::onchain;
+    case Screen::library: return ScreenContent::library;
+    case Screen::methodology: return ScreenContent::methodology;
+    case Screen::confluence: return ScreenContent::confluence;
+    case Screen::chartPatterns: return ScreenContent::chartPatterns;
+    case Screen::pattern:
+    case Screen::volatility:
+    case Screen::strength: return ScreenContent::screener;
+    }
+    return ScreenContent::screener;
+}
+
+ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentViewSlots slots, QWidget* parent)
+    : QWidget(parent), model_(model), closures_(std::move(closures)), slots_(std::move(slots)),
+      appearance_(model.appearance()), chartScale_(model.chartScale()), lookback_(model.lookback()),
+      forecast_(model.forecast()), matchScope_(model.matchScope()) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebar = new Sidebar(model_, this);
+    sidebar->setFixedWidth(196);
+    row->addWidget(sidebar);
+    row->addWidget(new Rule(Qt::Vertical, this));
+
+    column_ = new QVBoxLayout;
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    QWidget* header = slots_.header ? slots_.header(*this) : new QWidget(this);
+    header->setParent(this);
+    column_->addWidget(header);
+    column_->addWidget(new Rule(Qt::Horizontal, this));
+    column_->addWidget(new Footer(model_, this));
+    row->addLayout(column_, 1);
+
+    AppearanceState::setChoice(model_.appearance());
+    applyAppearance();
+    setPriceChartScale(this, model_.chartScale());
+    showScreen();
+
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Property property) {
+        modelChanged(static_cast<int>(property));
+    });
+    // The sheets and the alert follow their flags from the start.
+    if (model_.error()) showError();
+    presentSheet(slots_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
+    presentSheet(slots_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed);
+    presentSheet(slots_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+}
+
+ContentView::~ContentView() = default;
+
+void ContentView::modelChanged(int changed) {
+    using P = AppModel::Property;
+    switch (static_cast<P>(changed)) {
+    case P::screen: showScreen(); break;
+    case P::appearance:
+        AppearanceState::setChoice(model_.appearance());
+        applyAppearance();
+        if (model_.appearance() != appearance_) {
+            appearance_ = model_.appearance();
+            QSettings().setValue("appearance", QString::fromUtf8(rawValue(appearance_).data()));
+        }
+        break;
+    case P::chartScale:
+        setPriceChartScale(this, model_.chartScale());
+        if (model_.chartScale() != chartScale_) {
+            chartScale_ = model_.chartScale();
+            QSettings().setValue("chartScale", chartScale_ == quorla::ChartScale::logarithmic ? "Log" : "Linear");
+        }
+        break;
+    case P::lookback:
+        if (model_.lookback() != lookback_) {
+            lookback_ = model_.lookback();
+            model_.recompute();
+        }
+        break;
+    case P::forecast:
+        if (model_.forecast() != forecast_) {
+            forecast_ = model_.forecast();
+            model_.recompute();
+        }
+        break;
+    case P::matchScope:
+        if (model_.matchScope() != matchScope_) {
+            matchScope_ = model_.matchScope();
+            model_.recompute();
+        }
+        break;
+    case P::error: showError(); break;
+    case P::showImport:
+        presentSheet(slots_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
+        break;
+    case P::showFeed: presentSheet(slots_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed); break;
+    case P::showYahoo:
+        presentSheet(slots_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+        break;
+    default: break;
+    }
+}
+
+void ContentView::showScreen() {
+    const ScreenContent content = screenContent(model_.screen());
+    // The list screens share one screener; a screen that is left is discarded and made afresh later.
+    if (screen_ && shownContent_ == content) return;
+    const ContentViewSlots::Factory* factory = nullptr;
+    switch (content) {
+    case ScreenContent::onchain: factory = &slots_.onchain; break;
+    case ScreenContent::library: factory = &slots_.library; break;
+    case ScreenContent::methodology: factory = &slots_.methodology; break;
+    case ScreenContent::confluence: factory = &slots_.confluence; break;
+    case ScreenContent::chartPatterns: factory = &slots_.chartPatterns; break;
+    case ScreenContent::screener: factory = &slots_.screener; break;
+    }
+    QWidget* next = *factory ? (*factory)(*this) : new QWidget;
+    next->setParent(this);
+    next->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    if (screen_) {
+        column_->replaceWidget(screen_, next);
+        delete screen_;
+    } else {
+        column_->insertWidget(2, next, 1);
+    }
+    screen_ = next;
+    shownContent_ = content;
+    screen_->show();
+}
+
+void ContentView::showError() {
+    const auto& error = model_.error();
+    if (!error) {
+        if (errorAlert_) errorAlert_->close();
+        return;
+    }
+    if (!errorAlert_) {
+        auto* alert = new QMessageBox(this);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setWindowTitle(QString::fromUtf8(quorla::ProductConfiguration::displayName.data(),
+                                                static_cast<int>(quorla::ProductConfiguration::displayName.size())));
+        alert->setTextFormat(Qt::PlainText);
+        alert->setStandardButtons(QMessageBox::Ok);
+        // Any way of closing it clears the message, so it does not come back.
+        connect(alert, &QMessageBox::finished, this, [this] {
+            if (model_.error()) model_.setError(std::nullopt);
+        });
+        errorAlert_ = alert;
+    }
+    errorAlert_->setText(QString::fromStdString(*error));
+    errorAlert_->open();
+}
+
+void ContentView::presentSheet(const ContentViewSlots::SheetFactory& factory, QPointer<QDialog>& sheet,
+                               bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool)) {
+    if (!(model_.*flag)()) {
+        if (sheet) sheet->close();
+        return;
+    }
+    if (sheet || !factory) return;
+    QDialog* dialog = factory(*this);
+    dialog->setParent(this, dialog->windowFlags() | Qt::Sheet | Qt::Dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Closing the sheet in any way lowers its flag.
+    connect(dialog, &QDialog::finished, this, [this, flag, setFlag] {
+        if ((model_.*flag)()) (model_.*setFlag)(false);
+    });
+    sheet = dialog;
+    dialog->open();
+}
+
+void ContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::ink.resolve());
+}
+
+} // namespace orvanel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Models/Screen.hpp"
+
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace orvanel {
+
+class AppModel;
+class PaletteText;
+class TextButton;
+
+// What the footer shows for the model's state.
+struct FooterContent {
+    bool working = false; // orange dot, else mint
+    QString message;
+    bool showsViewDownload = false;
+    QString note;
+};
+
+FooterContent footerContent(Screen screen, bool busy, bool syncing, const std::string& syncMessage,
+                            const std::string& status, bool demoMode);
+
+// The status line under every screen.
+class Footer : public QWidget {
+    Q_OBJECT
+public:
+    explicit Footer(AppModel& model, QWidget* parent = nullptr);
+
+    const FooterContent& content() const { return content_; }
+    QWidget* viewDownloadButton() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    FooterContent content_;
+    QWidget* dot_;
+    PaletteText* message_;
+    TextButton* viewDownload_;
+    PaletteText* note_;
+};
+
+} // namespace orvanel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Shell/ContentView.hpp"
+#include "Shell/UpdateController.hpp"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace orvanel {
+
+class AppModel;
+class AppUpdater;
+class DesktopColorScheme;
+class DialogFileChooser;
+class SoftwareUpdateSettings;
+struct AppModelEnvironment;
+
+// The windowed application: for the life of the process it holds the application model and the
+// software updater, opens the one main window and the settings window, and keeps the appearance in
+// step with the desktop.
+class OrvanelApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kDefaultSize{1500, 960};
+    static constexpr QSize kMinimumSize{1200, 780};
+
+    // The process's start: QApplication, the scene, the event loop. Returns the exit status.
+    static int main(int argc, char** argv);
+    // Names the process so QSettings and the version line find theirs.
+    static void describeApplication();
+
+    OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates);
+    ~OrvanelApp() override;
+
+    AppModel& model() { return *model_; }
+    AppUpdater& updater() { return *updater_; }
+    QMainWindow& mainWindow() { return *window_; }
+    ContentView& contentView() { return *contentView_; }
+    // Opens (or brings forward) the settings window.
+    void showSettings();
+    // Brings the main window up at its default size, in front.
+    void launch();
+
+private:
+    std::unique_ptr<DialogFileChooser> fileChooser_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<AppUpdater> updater_;
+    std::unique_ptr<DesktopColorScheme> desktopScheme_;
+    std::unique_ptr<QMainWindow> window_;
+    ContentView* contentView_ = nullptr;
+    QPointer<SoftwareUpdateSettings> settings_;
+};
+
+} // namespace orvanel

@@ -1,0 +1,96 @@
+#include "Shell/UpdateController.hpp"
+
+#include "Models/Background.hpp"
+
+#include "Store/DataError.hpp"
+
+#include <QSettings>
+
+namespace orvanel {
+namespace {
+
+constexpr const char* kAutomaticChecks = "SoftwareUpdate/automaticallyChecks";
+constexpr const char* kAutomaticDownloads = "SoftwareUpdate/automaticallyDownloads";
+constexpr const char* kLastCheck = "SoftwareUpdate/lastCheck";
+constexpr std::size_t kFeedLimit = 64 * 1024;
+
+} // namespace
+
+UpdateController::UpdateController(Configuration configuration, QObject* parent)
+    : QObject(parent), configuration_(std::move(configuration)) {
+    // Due checks are looked for hourly, so a computer that slept still checks about once a day.
+    automaticTimer_.setInterval(60 * 60 * 1000);
+    connect(&automaticTimer_, &QTimer::timeout, this, &UpdateController::automaticCheckIfDue);
+}
+
+bool UpdateController::automaticallyChecksForUpdates() const { return QSettings().value(kAutomaticChecks, true).toBool(); }
+
+void UpdateController::setAutomaticallyChecksForUpdates(bool value) {
+    QSettings().setValue(kAutomaticChecks, value);
+    emit automaticallyChecksForUpdatesChanged(value);
+}
+
+bool UpdateController::automaticallyDownloadsUpdates() const {
+    return QSettings().value(kAutomaticDownloads, true).toBool();
+}
+
+void UpdateController::setAutomaticallyDownloadsUpdates(bool value) {
+    QSettings().setValue(kAutomaticDownloads, value);
+    emit automaticallyDownloadsUpdatesChanged(value);
+}
+
+void UpdateController::startUpdater() {
+    if (started_) return;
+    started_ = true;
+    if (!hasFeed()) return;
+    emit canCheckForUpdatesChanged(canCheckForUpdates());
+    automaticTimer_.start();
+    QTimer::singleShot(60 * 1000, this, &UpdateController::automaticCheckIfDue);
+}
+
+void UpdateController::checkForUpdates() {
+    if (canCheckForUpdates()) check(true);
+}
+
+void UpdateController::automaticCheckIfDue() {
+    if (!canCheckForUpdates() || !automaticallyChecksForUpdates()) return;
+    const QDateTime last = QSettings().value(kLastCheck).toDateTime();
+    if (last.isValid() && last.secsTo(QDateTime::currentDateTimeUtc()) < kAutomaticCheckSeconds) return;
+    check(false);
+}
+
+void UpdateController::setChecking(bool checking) {
+    checking_ = checking;
+    emit canCheckForUpdatesChanged(canCheckForUpdates());
+}
+
+void UpdateController::check(bool userInitiated) {
+    setChecking(true);
+    QSettings().setValue(kLastCheck, QDateTime::currentDateTimeUtc());
+    quorla::HttpRequest request;
+    request.url = configuration_.feedAddress;
+    request.refuseRedirects = true;
+    request.maximumBytes = kFeedLimit;
+    request.totalTimeout = 60;
+    runInBackground(
+        this,
+        [http = configuration_.http, request] {
+            const auto response = http->send(request);
+            if (response.status != 200)
+                throw quorla::DataError::invalid("The update feed answered with status " +
+                                                 std::to_string(response.status) + ".");
+            return parseUpdateFeed(response.body);
+        },
+        [this, userInitiated](Outcome<UpdateOffer>& outcome) {
+            setChecking(false);
+            if (!outcome.ok()) {
+                emit checkFailed(QString::fromStdString(describe(outcome.error())), userInitiated);
+            } else if (isNewerVersion(outcome.get().version, configuration_.currentVersion)) {
+                emit updateFound(outcome.get(), userInitiated);
+            } else if (userInitiated) {
+                emit noUpdateFound();
+            }
+        });
+}
+
+} // namespace orvanel

@@ -1,0 +1,121 @@
+#include "CommandLine/OrvanelEntry.hpp"
+
+#include "Store/DataError.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace orvanel {
+namespace {
+
+using OrvanelEntry::Arguments;
+
+TEST(Entry, OptionValues) {
+    const Arguments symbols{"orvanel", "--symbol", "AAPL", "--symbol", "MSFT"};
+    EXPECT_EQ(OrvanelEntry::value(symbols, "--symbol"), "AAPL");
+    EXPECT_EQ(OrvanelEntry::value({"orvanel", "--width", "800", "--symbol"}, "--symbol"), std::nullopt);
+    EXPECT_EQ(OrvanelEntry::value({"orvanel"}, "--symbol"), std::nullopt);
+    EXPECT_EQ(OrvanelEntry::value({"orvanel", "--Symbol", "x"}, "--symbol"), std::nullopt);
+    EXPECT_EQ(OrvanelEntry::value({"--symbol", "orvanel"}, "--symbol"), "orvanel") << "element 0 counts too";
+}
+
+// Records which mode ran with which output.
+struct Recorder {
+    std::string ran;
+    std::optional<std::string> output;
+    OrvanelEntry::Modes modes(std::initializer_list<std::string_view> flags) {
+        OrvanelEntry::Modes modes;
+        for (const auto flag : flags)
+            modes.byFlag[flag] = [this, flag](const Arguments&, const std::optional<std::string>& file) {
+                ran = flag;
+                output = file;
+            };
+        return modes;
+    }
+};
+
+TEST(Entry, TheFirstModeInOrderWins) {
+    Recorder recorder;
+    const auto modes = recorder.modes({"--render-content-card", "--render-screen-preview", "--verify-shared-sync"});
+    const Arguments both{"orvanel", "--render-screen-preview", "a.png", "--render-content-card", "b.png",
+                         "--content-input", "in.json"};
+    EXPECT_EQ(OrvanelEntry::run(both, modes, [] { return 7; }), 0);
+    EXPECT_EQ(recorder.ran, "--render-content-card");
+    EXPECT_EQ(recorder.output, "b.png");
+
+    // A flag without its file still selects its mode, which reports the missing file itself.
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--dark", "--verify-shared-sync"}, modes, [] { return 7; }), 0);
+    EXPECT_EQ(recorder.ran, "--verify-shared-sync");
+    EXPECT_EQ(recorder.output, std::nullopt);
+
+    // Options without a mode, and flags of modes this build lacks, start the application.
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--dark", "--database", "x"}, modes, [] { return 7; }), 7);
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--render-chart-preview", "c.png"}, modes, [] { return 7; }), 7);
+    EXPECT_EQ(OrvanelEntry::selectedMode({"orvanel", "--verify-cache-startup"}, modes), std::nullopt);
+}
+
+TEST(Entry, AlertDiagnosticsComeFirstAndFailuresEndWithStatusOne) {
+    Recorder recorder;
+    auto modes = recorder.modes({"--render-content-card"});
+    modes.alertDiagnostics = [](const Arguments& arguments) {
+        return OrvanelEntry::value(arguments, "--render-alerts-preview").has_value();
+    };
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--render-alerts-preview", "a.png", "--render-content-card", "b.png"},
+                                modes, [] { return 7; }),
+              0);
+    EXPECT_EQ(recorder.ran, "");
+
+    modes.byFlag["--render-content-card"] = [](const Arguments&, const std::optional<std::string>&) {
+        throw quorla::DataError::invalid("Missing arguments.");
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--render-content-card"}, modes, [] { return 7; }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Missing arguments.\n");
+}
+
+TEST(Entry, IsolatedDataDirectory) {
+    const struct {
+        const char* value;
+        bool accepted;
+    } table[] = {
+        {"/tmp/check", true},  {"/tmp/a/b", true},       {"/tmp/", true},          {"/tmp", false},
+        {"/tmpx/check", false}, {"/tmp/../home", false}, {"/private/tmp/x", false}, {"tmp/check", false},
+        {nullptr, false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(OrvanelEntry::isIsolatedDataDirectory(row.value), row.accepted) << (row.value ? row.value : "unset");
+
+    const std::string message = "Sync verification requires an isolated /tmp data directory.";
+    setenv("ORVANEL_LUMET_DATA_DIR", "/tmp/check", 1);
+    EXPECT_NO_THROW(OrvanelEntry::requireIsolatedDataDirectory({"o", "--verify-shared-sync", "r.json"},
+                                                               "--verify-shared-sync", message));
+    try {
+        OrvanelEntry::requireIsolatedDataDirectory({"o", "--verify-shared-sync"}, "--verify-shared-sync", message);
+        ADD_FAILURE() << "a missing report file must fail";
+    } catch (const quorla::DataError& error) {
+        EXPECT_EQ(std::string(error.what()), message);
+    }
+    unsetenv("ORVANEL_LUMET_DATA_DIR");
+    EXPECT_THROW(OrvanelEntry::requireIsolatedDataDirectory({"o", "--verify-shared-sync", "r.json"},
+                                                            "--verify-shared-sync", message),
+                 quorla::DataError);
+}
+
+TEST(Entry, WaitingRunsTheEventLoop) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    bool done = false;
+    QTimer::singleShot(50, [&] { done = true; });
+    EXPECT_TRUE(OrvanelEntry::waitUntil([&] { return done; }, std::chrono::milliseconds(20), std::chrono::seconds(5)));
+    EXPECT_FALSE(OrvanelEntry::waitUntil([] { return false; }, std::chrono::milliseconds(20),
+                                         std::chrono::milliseconds(100)));
+}
+
+} // namespace
+} // namespace orvanel
