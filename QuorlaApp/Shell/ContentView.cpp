@@ -33,8 +33,8 @@ ScreenContent screenContent(Screen screen) {
     return ScreenContent::screener;
 }
 
-ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentViewSlots slots, QWidget* parent)
-    : QWidget(parent), model_(model), closures_(std::move(closures)), slots_(std::move(slots)),
+ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentViewSlots views, QWidget* parent)
+    : QWidget(parent), model_(model), closures_(std::move(closures)), views_(std::move(views)),
       appearance_(model.appearance()), chartScale_(model.chartScale()), lookback_(model.lookback()),
       forecast_(model.forecast()), matchScope_(model.matchScope()) {
     auto* row = new QHBoxLayout(this);
@@ -48,7 +48,7 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     column_ = new QVBoxLayout;
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    QWidget* header = slots_.header ? slots_.header(*this) : new QWidget(this);
+    QWidget* header = views_.header ? views_.header(*this) : new QWidget(this);
     header->setParent(this);
     column_->addWidget(header);
     column_->addWidget(new Rule(Qt::Horizontal, this));
@@ -65,9 +65,9 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     });
     // The sheets and the alert follow their flags from the start.
     if (model_.error()) showError();
-    presentSheet(slots_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
-    presentSheet(slots_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed);
-    presentSheet(slots_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+    presentSheet(views_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
+    presentSheet(views_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed);
+    presentSheet(views_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
 }
 
 ContentView::~ContentView() = default;
@@ -111,11 +111,11 @@ void ContentView::modelChanged(int changed) {
         break;
     case P::error: showError(); break;
     case P::showImport:
-        presentSheet(slots_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
+        presentSheet(views_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
         break;
-    case P::showFeed: presentSheet(slots_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed); break;
+    case P::showFeed: presentSheet(views_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed); break;
     case P::showYahoo:
-        presentSheet(slots_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+        presentSheet(views_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
         break;
     default: break;
     }
@@ -127,12 +127,12 @@ void ContentView::showScreen() {
     if (screen_ && shownContent_ == content) return;
     const ContentViewSlots::Factory* factory = nullptr;
     switch (content) {
-    case ScreenContent::onchain: factory = &slots_.onchain; break;
-    case ScreenContent::library: factory = &slots_.library; break;
-    case ScreenContent::methodology: factory = &slots_.methodology; break;
-    case ScreenContent::confluence: factory = &slots_.confluence; break;
-    case ScreenContent::chartPatterns: factory = &slots_.chartPatterns; break;
-    case ScreenContent::screener: factory = &slots_.screener; break;
+    case ScreenContent::onchain: factory = &views_.onchain; break;
+    case ScreenContent::library: factory = &views_.library; break;
+    case ScreenContent::methodology: factory = &views_.methodology; break;
+    case ScreenContent::confluence: factory = &views_.confluence; break;
+    case ScreenContent::chartPatterns: factory = &views_.chartPatterns; break;
+    case ScreenContent::screener: factory = &views_.screener; break;
     }
     QWidget* next = *factory ? (*factory)(*this) : new QWidget;
     next->setParent(this);

@@ -7,6 +7,8 @@
 #include "Store/Horizon.hpp"
 #include "Store/MatchScope.hpp"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,8 +16,6 @@
 #include <optional>
 #include <string>
 
-class QDialog;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace orvanel {
@@ -51,7 +51,7 @@ struct ContentViewSlots {
     SheetFactory yahooSheet;  // while AppModel::showYahoo
 };
 
-// The slots this build fills (ContentViewSlots.cpp).
+// The views this build fills (ContentViewSlots.cpp).
 ContentViewSlots defaultContentViewSlots();
 
 // Which slot shows a screen: the three list screens share the screener.
@@ -65,7 +65,7 @@ ScreenContent screenContent(Screen screen);
 class ContentView : public QWidget {
     Q_OBJECT
 public:
-    ContentView(AppModel& model, ContentViewClosures closures = {}, ContentViewSlots slots = defaultContentViewSlots(),
+    ContentView(AppModel& model, ContentViewClosures closures = {}, ContentViewSlots views = defaultContentViewSlots(),
                 QWidget* parent = nullptr);
     ~ContentView() override;
 
@@ -86,7 +86,7 @@ private:
 
     AppModel& model_;
     ContentViewClosures closures_;
-    ContentViewSlots slots_;
+    ContentViewSlots views_;
     QVBoxLayout* column_ = nullptr;
     QWidget* screen_ = nullptr;
     std::optional<ScreenContent> shownContent_;

@@ -49,10 +49,10 @@ QWidget* emptyScreener(ContentView&) {
 
 // Later parts of the application plug their views in here.
 ContentViewSlots defaultContentViewSlots() {
-    ContentViewSlots slots;
-    slots.header = titleHeader;
-    slots.screener = emptyScreener;
-    return slots;
+    ContentViewSlots views;
+    views.header = titleHeader;
+    views.screener = emptyScreener;
+    return views;
 }
 
 } // namespace orvanel

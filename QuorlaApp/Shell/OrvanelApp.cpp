@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QStyleFactory>
 
@@ -68,6 +70,12 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     window_->setMinimumSize(kMinimumSize);
     window_->resize(kDefaultSize);
     fileChooser_->setWindow(window_.get());
+
+    // The standard application menu: the settings window and quitting.
+    applicationMenu_ = window_->menuBar()->addMenu("Orvanel");
+    applicationMenu_->addAction("Settings\u2026", QKeySequence("Ctrl+,"), this, &OrvanelApp::showSettings);
+    applicationMenu_->addSeparator();
+    applicationMenu_->addAction("Quit Orvanel", QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
     presentUpdateOutcomes(updater_->controller(), window_.get());
 }
 

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace orvanel {
 
 class AppModel;
@@ -39,6 +41,8 @@ public:
     AppUpdater& updater() { return *updater_; }
     QMainWindow& mainWindow() { return *window_; }
     ContentView& contentView() { return *contentView_; }
+    // "Orvanel" in the menu bar: "Settings…" and "Quit Orvanel"; the menu commands add to it.
+    QMenu& applicationMenu() { return *applicationMenu_; }
     // Opens (or brings forward) the settings window.
     void showSettings();
     // Brings the main window up at its default size, in front.
@@ -51,6 +55,7 @@ private:
     std::unique_ptr<DesktopColorScheme> desktopScheme_;
     std::unique_ptr<QMainWindow> window_;
     ContentView* contentView_ = nullptr;
+    QMenu* applicationMenu_ = nullptr;
     QPointer<SoftwareUpdateSettings> settings_;
 };
 

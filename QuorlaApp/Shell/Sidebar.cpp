@@ -200,6 +200,8 @@ void addPadded(QVBoxLayout* layout, QWidget* widget, QMargins padding) {
     auto* holder = new QHBoxLayout;
     holder->setContentsMargins(padding);
     holder->addWidget(widget);
+    // Widgets of a fixed width sit at the leading edge.
+    if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) holder->addStretch();
     layout->addLayout(holder);
 }
 

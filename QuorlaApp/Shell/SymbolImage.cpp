@@ -203,28 +203,31 @@ const QHash<QString, Drawing>& drawings() {
         {"circle.hexagongrid",
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
              stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
-             for (const QPointF centre : {QPointF(12, 12), QPointF(8, 12), QPointF(16, 12), QPointF(10, 8.5),
-                                          QPointF(14, 8.5), QPointF(10, 15.5), QPointF(14, 15.5)})
-                 fill.addEllipse(centre, 1.3, 1.3);
+             for (const QPointF centre : {QPointF(12, 12), QPointF(7.6, 12), QPointF(16.4, 12), QPointF(9.8, 8.2),
+                                          QPointF(14.2, 8.2), QPointF(9.8, 15.8), QPointF(14.2, 15.8)})
+                 fill.addEllipse(centre, 1.5, 1.5);
          }},
         {"square.stack.3d.up",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
-             for (const double top : {3.0, 8.0, 13.0}) {
-                 stroke.moveTo(12, top);
-                 stroke.lineTo(21, top + 4);
-                 stroke.lineTo(12, top + 8);
-                 stroke.lineTo(3, top + 4);
-                 stroke.closeSubpath();
+             stroke.moveTo(12, 3);
+             stroke.lineTo(20.5, 7.5);
+             stroke.lineTo(12, 12);
+             stroke.lineTo(3.5, 7.5);
+             stroke.closeSubpath();
+             for (const double top : {12.0, 16.5}) {
+                 stroke.moveTo(3.5, top);
+                 stroke.lineTo(12, top + 4.5);
+                 stroke.lineTo(20.5, top);
              }
          }},
         {"waveform.path",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
-             const double heights[] = {2, 6, 10, 4, 8, 3};
+             const double heights[] = {3, 8, 5, 9, 4};
              stroke.moveTo(2, 12);
-             for (int i = 0; i < 6; ++i) {
-                 const double x = 4 + i * 3.2;
+             for (int i = 0; i < 5; ++i) {
+                 const double x = 4.5 + i * 3.8;
                  stroke.lineTo(x, 12 - heights[i]);
-                 stroke.lineTo(x + 1.6, 12 + heights[i]);
+                 stroke.lineTo(x + 1.9, 12 + heights[i]);
              }
              stroke.lineTo(22, 12);
          }},

@@ -113,7 +113,10 @@ TEST(AppUpdater, MirrorsTheControllerAndTheTogglesWriteIt) {
     EXPECT_TRUE(updater.automaticallyInstalls());
 
     SoftwareUpdateSettings settings(updater);
+    settings.show();
+    test::processEvents();
     EXPECT_EQ(settings.width(), 430);
+    test::saveRender(settings.grab().toImage(), "software-update-settings.png");
     EXPECT_TRUE(settings.checkButton()->isEnabled());
     EXPECT_TRUE(settings.automaticInstallsToggle()->isEnabled());
 

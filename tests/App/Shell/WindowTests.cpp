@@ -33,7 +33,7 @@ struct Workspace {
     std::unique_ptr<QMainWindow> window;
     ContentView* view = nullptr;
 
-    explicit Workspace(ContentViewSlots slots = defaultContentViewSlots()) {
+    explicit Workspace(ContentViewSlots views = defaultContentViewSlots()) {
         test::application();
         AppModelEnvironment environment;
         environment.screen = [runs = runs](auto&&...) {
@@ -42,7 +42,7 @@ struct Workspace {
         };
         model = std::make_unique<AppModel>(std::move(environment), quorla::DemoData::make());
         window = std::make_unique<QMainWindow>();
-        view = new ContentView(*model, {}, std::move(slots));
+        view = new ContentView(*model, {}, std::move(views));
         window->setCentralWidget(view);
         window->setMinimumSize(OrvanelApp::kMinimumSize);
         window->resize(OrvanelApp::kDefaultSize);
@@ -132,13 +132,13 @@ TEST(Window, ChangeHandlersActOnChangesOnly) {
 }
 
 TEST(Window, ScreensShowTheirSlots) {
-    ContentViewSlots slots = defaultContentViewSlots();
+    ContentViewSlots views = defaultContentViewSlots();
     int librariesMade = 0;
-    slots.library = [&](ContentView&) {
+    views.library = [&](ContentView&) {
         ++librariesMade;
         return new QWidget;
     };
-    Workspace workspace(std::move(slots));
+    Workspace workspace(std::move(views));
     AppModel& model = *workspace.model;
     QWidget* screener = workspace.view->screenWidget();
     EXPECT_NE(screener->findChild<DetailPlaceholder*>(), nullptr);
@@ -169,7 +169,7 @@ TEST(Window, ErrorAlertClearsTheMessage) {
     EXPECT_EQ(alert->windowTitle(), "Orvanel");
     EXPECT_EQ(alert->text(), "The file could not be read.");
     ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->button(QMessageBox::Ok)->text(), "&OK");
+    EXPECT_EQ(alert->button(QMessageBox::Ok)->text().remove('&'), "OK");
     alert->button(QMessageBox::Ok)->click();
     test::processEvents();
     EXPECT_EQ(model.error(), std::nullopt);
