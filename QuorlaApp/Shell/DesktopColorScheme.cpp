@@ -27,6 +27,8 @@ bool colorSchemePrefersDark(const QVariant& portalValue) {
 
 DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
+    // Known by name, the variant type lets the slot below connect and nested values decode as variants.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(kService, kPath, kInterface, "SettingChanged", this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
     // Asked without waiting: the window opens light and turns dark when the answer says so.
