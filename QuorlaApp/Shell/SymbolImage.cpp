@@ -36,6 +36,8 @@ void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
 void clockFace(QPainterPath& stroke) {
     stroke.addEllipse(QRectF(2.5, 4.5, 15, 15));
     polyline(stroke, {{10, 8}, {10, 12}, {13, 14}});
+}
+
 // A four-pointed spark centred at (x, y).
 QPainterPath sparkle(double x, double y, double radius) {
     QPainterPath path;
