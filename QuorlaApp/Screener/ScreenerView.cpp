@@ -181,13 +181,13 @@ QWidget* ScreenerView::buildPatternControls() {
     row->setSpacing(10);
     row->addWidget(controlLabel(QStringLiteral("PATTERN"), page));
     lookback_ = new HorizonPicker({quorla::kAllHorizons.begin(), quorla::kAllHorizons.end()}, model_.lookback(), page);
-    connect(lookback_, &HorizonPicker::selectionChanged, &model_, [this](quorla::Horizon h) { model_.setLookback(h); });
+    connect(lookback_, &HorizonPicker::picked, &model_, [this](quorla::Horizon h) { model_.setLookback(h); });
     row->addWidget(lookback_);
     row->addWidget(verticalRule(page));
     row->addWidget(controlLabel(QStringLiteral("PROJECT"), page));
     forecast_ = new HorizonPicker({quorla::kForecastHorizons.begin(), quorla::kForecastHorizons.end()},
                                   model_.forecast(), page);
-    connect(forecast_, &HorizonPicker::selectionChanged, &model_, [this](quorla::Horizon h) { model_.setForecast(h); });
+    connect(forecast_, &HorizonPicker::picked, &model_, [this](quorla::Horizon h) { model_.setForecast(h); });
     row->addWidget(forecast_);
     QStringList scopes;
     for (const auto scope : quorla::kAllMatchScopes) scopes << text(quorla::label(scope));

@@ -1,14 +1,13 @@
 #include "Shell/AppearanceControl.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Screener/PaintedControls.hpp"
 #include "Shell/ChoiceButton.hpp"
-#include "Shell/PaletteText.hpp"
 #include "Shell/SymbolImage.hpp"
 #include "Shell/UiFont.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace orvanel {
@@ -60,29 +59,15 @@ private:
     AppAppearance appearance_;
 };
 
-class SegmentTrack : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
-        painter.fillPath(shape, Palette::panel.resolve());
-    }
-};
-
 } // namespace
 
 AppearanceControl::AppearanceControl(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(new PaletteText("Appearance", uiFont(11), Palette::muted, this));
+    layout->addWidget(new PaintedText("Appearance", {11}, Palette::muted, this));
 
-    auto* track = new SegmentTrack(this);
+    auto* track = new Fill(Palette::panel, this, 8);
     auto* segments = new QHBoxLayout(track);
     segments->setContentsMargins(3, 3, 3, 3);
     segments->setSpacing(3);

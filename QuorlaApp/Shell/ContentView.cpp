@@ -1,10 +1,10 @@
 #include "Shell/ContentView.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Screener/PaintedControls.hpp"
 #include "Shell/Footer.hpp"
 #include "Shell/Palette.hpp"
 #include "Shell/PriceChartScale.hpp"
-#include "Shell/Rule.hpp"
 #include "Shell/Sidebar.hpp"
 #include "Shell/WindowAppearance.hpp"
 
@@ -43,7 +43,9 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     auto* sidebar = new Sidebar(model_, this);
     sidebar->setFixedWidth(196);
     row->addWidget(sidebar);
-    row->addWidget(new Rule(Qt::Vertical, this));
+    auto* separator = new Fill(Palette::line, this);
+    separator->setFixedWidth(1);
+    row->addWidget(separator);
 
     column_ = new QVBoxLayout;
     column_->setContentsMargins(0, 0, 0, 0);
@@ -51,7 +53,9 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     QWidget* header = views_.header ? views_.header(*this) : new QWidget(this);
     header->setParent(this);
     column_->addWidget(header);
-    column_->addWidget(new Rule(Qt::Horizontal, this));
+    auto* rule = new Fill(Palette::line, this);
+    rule->setFixedHeight(1);
+    column_->addWidget(rule);
     column_->addWidget(new Footer(model_, this));
     row->addLayout(column_, 1);
 

@@ -1,10 +1,8 @@
 #include "Shell/Footer.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Shell/PaletteText.hpp"
+#include "Screener/PaintedControls.hpp"
 #include "Shell/SystemColors.hpp"
-#include "Shell/TextButton.hpp"
-#include "Shell/UiFont.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,10 +51,10 @@ Footer::Footer(AppModel& model, QWidget* parent) : QWidget(parent), model_(model
     layout->setContentsMargins(25, 11, 25, 11);
     layout->setSpacing(7);
     dot_ = new ActivityDot(content_, this);
-    message_ = new PaletteText({}, uiFont(9), Palette::muted, this);
-    message_->setTruncatable(true);
-    viewDownload_ = new TextButton("View download", uiFont(9), Palette::mint, this);
-    note_ = new PaletteText({}, uiFont(9, QFont::Normal, 0.8), Palette::muted, this);
+    message_ = new PaintedText({}, {9}, Palette::muted, this);
+    viewDownload_ = new ChipButton("View download", {}, {Palette::mint, std::nullopt, 1, {}, 0, 0, {9}}, this);
+    note_ = new PaintedText({}, {9, QFont::Normal, 0.8}, Palette::muted, this);
+    note_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(dot_);
     layout->addWidget(message_, 1);
     layout->addWidget(viewDownload_);

@@ -10,8 +10,8 @@
 namespace orvanel {
 
 class AppModel;
-class PaletteText;
-class TextButton;
+class ChipButton;
+class PaintedText;
 
 // What the footer shows for the model's state.
 struct FooterContent {
@@ -42,9 +42,9 @@ private:
     AppModel& model_;
     FooterContent content_;
     QWidget* dot_;
-    PaletteText* message_;
-    TextButton* viewDownload_;
-    PaletteText* note_;
+    PaintedText* message_;
+    ChipButton* viewDownload_;
+    PaintedText* note_;
 };
 
 } // namespace orvanel

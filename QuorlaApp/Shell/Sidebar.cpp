@@ -1,11 +1,10 @@
 #include "Shell/Sidebar.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Screener/PaintedControls.hpp"
 #include "Shell/AppearanceControl.hpp"
 #include "Shell/BrandLogo.hpp"
 #include "Shell/ChoiceButton.hpp"
-#include "Shell/PaletteText.hpp"
-#include "Shell/Rule.hpp"
 #include "Shell/SymbolImage.hpp"
 #include "Shell/UiFont.hpp"
 
@@ -191,8 +190,8 @@ private:
     WorkspacePill pill_;
 };
 
-PaletteText* sectionLabel(const QString& title, QWidget* parent) {
-    return new PaletteText(title, uiFont(10, QFont::Medium), Palette::muted, parent);
+PaintedText* sectionLabel(const QString& title, QWidget* parent) {
+    return new PaintedText(title, {10, QFont::Medium}, Palette::muted, parent);
 }
 
 // Adds a widget to a vertical layout with extra space around it.
@@ -200,8 +199,6 @@ void addPadded(QVBoxLayout* layout, QWidget* widget, QMargins padding) {
     auto* holder = new QHBoxLayout;
     holder->setContentsMargins(padding);
     holder->addWidget(widget);
-    // Widgets of a fixed width sit at the leading edge.
-    if (widget->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) holder->addStretch();
     layout->addLayout(holder);
 }
 
@@ -216,7 +213,7 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     brand->setContentsMargins(0, 12, 0, 14);
     brand->setSpacing(7);
     brand->addWidget(new BrandLogo(35, this));
-    brand->addWidget(new PaletteText("Orvanel", uiFont(17, QFont::DemiBold), Palette::primaryText, this));
+    brand->addWidget(new PaintedText("Orvanel", {17, QFont::DemiBold}, Palette::primaryText, this));
     brand->addStretch();
     layout->addLayout(brand);
 
@@ -254,16 +251,17 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     connect(alerts, &QAbstractButton::clicked, this, [this] { model_.setShowAlerts(true); });
     addPadded(layout, alerts, {8, 0, 8, 16});
 
-    addPadded(layout, new Rule(Qt::Horizontal, this), {0, 0, 0, 12});
+    auto* separator = new Fill(Palette::line, this);
+    separator->setFixedHeight(1);
+    addPadded(layout, separator, {0, 0, 0, 12});
 
     layout->addWidget(new AppearanceControl(model_, this));
 
     auto* version = new QHBoxLayout;
     version->setContentsMargins(0, 12, 0, 12);
-    version->addWidget(new PaletteText("Orvanel", uiFont(9), Palette::muted, this));
+    version->addWidget(new PaintedText("Orvanel", {9}, Palette::muted, this));
     version->addStretch();
-    version->addWidget(
-        new PaletteText(versionLineText(QCoreApplication::applicationVersion()), uiFont(9), Palette::muted, this));
+    version->addWidget(new PaintedText(versionLineText(QCoreApplication::applicationVersion()), {9}, Palette::muted, this));
     layout->addLayout(version);
 
     connect(&model_, &AppModel::changed, this, [this](AppModel::Property property) {

@@ -14,7 +14,6 @@ namespace orvanel {
 
 class AppModel;
 class ChoiceButton;
-class PaletteText;
 
 namespace SidebarRows {
 inline constexpr std::array kWorkspace{Screen::pattern,  Screen::chartPatterns, Screen::volatility,

@@ -1,15 +1,13 @@
 #include "Shell/UiFont.hpp"
 
+#include "Screener/PaintedControls.hpp"
+
 #include <QGuiApplication>
 
 namespace orvanel {
 
 QFont uiFont(int pixelSize, QFont::Weight weight, double letterSpacing) {
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    if (letterSpacing != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
+    return TextStyle{static_cast<double>(pixelSize), weight, letterSpacing}.font(QGuiApplication::font());
 }
 
 } // namespace orvanel

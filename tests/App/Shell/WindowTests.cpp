@@ -1,8 +1,9 @@
 #include "Models/AppModel.hpp"
+#include "Screener/ScreenHeader.hpp"
+#include "Screener/ScreenerView.hpp"
 #include "Shell/AppearanceControl.hpp"
 #include "Shell/ChoiceButton.hpp"
 #include "Shell/ContentView.hpp"
-#include "Shell/DetailPlaceholder.hpp"
 #include "Shell/Footer.hpp"
 #include "Shell/OrvanelApp.hpp"
 #include "Shell/Palette.hpp"
@@ -13,6 +14,7 @@
 #include "ShellTestSupport.hpp"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSettings>
@@ -88,6 +90,13 @@ TEST(Window, RendersAtBothSizesInBothAppearances) {
             EXPECT_EQ(pixel(image, 196, size.height() / 2), Palette::line.resolve(dark)) << name;
             EXPECT_EQ(pixel(image, 205, size.height() / 2), Palette::ink.resolve(dark)) << name;
             EXPECT_EQ(pixel(image, size.width() - 3, size.height() - 3), Palette::panel.resolve(dark)) << name;
+            // Standard widgets take the appearance's colours too.
+            for (const auto* combo : workspace.window->findChildren<QComboBox*>()) {
+                if (!combo->isVisible()) continue;
+                EXPECT_EQ(combo->palette().color(QPalette::Button), Palette::raised.resolve(dark)) << name;
+                const QPoint centre = combo->mapTo(workspace.window.get(), QPoint(combo->width() / 2, combo->height() - 4));
+                EXPECT_EQ(image.pixelColor(centre).lightness() < 128, dark) << name;
+            }
             // The bottom group of the sidebar stays at the bottom of the window.
             const auto* control = workspace.sidebar().findChild<AppearanceControl*>();
             ASSERT_NE(control, nullptr);
@@ -141,7 +150,8 @@ TEST(Window, ScreensShowTheirSlots) {
     Workspace workspace(std::move(views));
     AppModel& model = *workspace.model;
     QWidget* screener = workspace.view->screenWidget();
-    EXPECT_NE(screener->findChild<DetailPlaceholder*>(), nullptr);
+    EXPECT_NE(qobject_cast<ScreenerView*>(screener), nullptr);
+    EXPECT_NE(workspace.view->findChild<ScreenHeader*>(), nullptr);
 
     model.setScreen(Screen::volatility);
     model.setScreen(Screen::strength);
@@ -150,7 +160,7 @@ TEST(Window, ScreensShowTheirSlots) {
     model.setScreen(Screen::library);
     EXPECT_EQ(librariesMade, 1) << "choosing the shown screen again keeps its view";
     model.setScreen(Screen::methodology);
-    EXPECT_EQ(workspace.view->screenWidget()->findChild<DetailPlaceholder*>(), nullptr);
+    EXPECT_EQ(qobject_cast<ScreenerView*>(workspace.view->screenWidget()), nullptr);
     model.setScreen(Screen::library);
     EXPECT_EQ(librariesMade, 2) << "a screen that was left is made afresh";
     EXPECT_EQ(screenContent(Screen::pattern), ScreenContent::screener);
