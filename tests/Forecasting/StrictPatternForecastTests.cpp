@@ -51,6 +51,17 @@ TEST(StrictPatternForecast, OverlapOfOutcomePeriods) {
     EXPECT_EQ(StrictPatternForecast::overlap(day("2020-01-01"), day("2020-01-02"), day("2020-01-01"), day("2020-01-02")), 1);
     EXPECT_DOUBLE_EQ(StrictPatternForecast::overlap(day("2020-01-01"), day("2020-01-10"), day("2020-01-05"), day("2020-01-30")), 5.0 / 9);
     EXPECT_EQ(StrictPatternForecast::overlap(day("2020-01-01"), day("2020-01-10"), day("2020-02-05"), day("2020-03-30")), 0);
+    // Outcome periods of 182 days: 60 days shared is too much for the strict selection, 45 days is not.
+    const Date end = day("2020-01-01");
+    const Date future = end.addingSeconds(182 * 86400.0);
+    const auto shared = [&](double days) {
+        const Date laterEnd = end.addingSeconds((182 - days) * 86400.0);
+        return StrictPatternForecast::overlap(end, future, laterEnd, laterEnd.addingSeconds(182 * 86400.0));
+    };
+    EXPECT_NEAR(shared(60), 0.33, 0.01);
+    EXPECT_GT(shared(60), 0.25);
+    EXPECT_NEAR(shared(45), 0.247, 0.001);
+    EXPECT_EQ(shared(45.5), 0.25);
     // A zero-length interval counts as one second long.
     EXPECT_EQ(StrictPatternForecast::overlap(day("2020-01-05"), day("2020-01-05"), day("2020-01-01"), day("2020-01-10")), 0);
 }
