@@ -101,43 +101,35 @@ void AppModel::initialiseState() {
 // Setters: each announces the assignment; the filter inputs also drop the cached list.
 void AppModel::setAppearance(AppAppearance value) { assign(appearance_, value, Property::appearance); }
 void AppModel::setScreen(Screen value) {
-    assign(screen_, value, Property::screen);
-    dropFilteredSnapshot();
+    assignFilterInput(screen_, value, Property::screen);
 }
 void AppModel::setCategory(std::optional<quorla::AssetClass> value) {
-    assign(category_, value, Property::category);
-    dropFilteredSnapshot();
+    assignFilterInput(category_, value, Property::category);
 }
 void AppModel::setSearch(std::string value) {
-    assign(search_, std::move(value), Property::search);
-    dropFilteredSnapshot();
+    assignFilterInput(search_, std::move(value), Property::search);
 }
 void AppModel::setLookback(quorla::Horizon value) { assign(lookback_, value, Property::lookback); }
 void AppModel::setForecast(quorla::Horizon value) { assign(forecast_, value, Property::forecast); }
 void AppModel::setMatchScope(quorla::MatchScope value) { assign(matchScope_, value, Property::matchScope); }
 void AppModel::setChartScale(quorla::ChartScale value) { assign(chartScale_, value, Property::chartScale); }
 void AppModel::setStrengthPeriod(quorla::StrengthPeriod value) {
-    assign(strengthPeriod_, value, Property::strengthPeriod);
-    dropFilteredSnapshot();
+    assignFilterInput(strengthPeriod_, value, Property::strengthPeriod);
 }
 void AppModel::setRankChangePeriod(quorla::RankChangePeriod value) {
     assign(rankChangePeriod_, value, Property::rankChangePeriod);
 }
 void AppModel::setDirection(std::string value) {
-    assign(direction_, std::move(value), Property::direction);
-    dropFilteredSnapshot();
+    assignFilterInput(direction_, std::move(value), Property::direction);
 }
 void AppModel::setMinimumAgreement(double value) {
-    assign(minimumAgreement_, value, Property::minimumAgreement);
-    dropFilteredSnapshot();
+    assignFilterInput(minimumAgreement_, value, Property::minimumAgreement);
 }
 void AppModel::setOnlyWatchlist(bool value) {
-    assign(onlyWatchlist_, value, Property::onlyWatchlist);
-    dropFilteredSnapshot();
+    assignFilterInput(onlyWatchlist_, value, Property::onlyWatchlist);
 }
 void AppModel::setWatchlist(std::set<std::string> value) {
-    assign(watchlist_, std::move(value), Property::watchlist);
-    dropFilteredSnapshot();
+    assignFilterInput(watchlist_, std::move(value), Property::watchlist);
 }
 void AppModel::setSelectedID(std::optional<std::string> value) { assign(selectedID_, std::move(value), Property::selectedID); }
 void AppModel::setError(std::optional<std::string> value) { assign(error_, std::move(value), Property::error); }

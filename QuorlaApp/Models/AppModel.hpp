@@ -243,6 +243,13 @@ private:
         emit changed(property);
     }
 
+    // An input of the filtered list: the cached list goes before observers hear of the change.
+    template <class T>
+    void assignFilterInput(T& member, T value, Property property) {
+        filteredSnapshot_.reset();
+        assign(member, std::move(value), property);
+    }
+
     void initialiseState();
     void startUp();
     static DatabasePhase runDatabasePhase(const DataLocations& locations,

@@ -53,14 +53,12 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenRe
 }
 
 void AppModel::setPatternRanking(quorla::SignalRanking value) {
-    assign(patternRanking_, value, Property::patternRanking);
-    dropFilteredSnapshot();
+    assignFilterInput(patternRanking_, value, Property::patternRanking);
 }
 
 void AppModel::setResults(std::vector<quorla::ScreenResult> value) {
-    assign(results_, std::move(value), Property::results);
-    filteredSnapshot_.reset();
     rankMovements_.reset();
+    assignFilterInput(results_, std::move(value), Property::results);
 }
 
 void AppModel::dropFilteredSnapshot() { filteredSnapshot_.reset(); }
