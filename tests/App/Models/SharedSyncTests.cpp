@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <mutex>
 
 namespace orvanel {
@@ -112,6 +114,23 @@ std::string dump(const std::filesystem::path& database) {
     return out;
 }
 
+// Points the system temporary directory into the test's own folder, so counting leftovers sees only this run.
+class PrivateTemporaryDirectory {
+public:
+    explicit PrivateTemporaryDirectory(const std::filesystem::path& folder) {
+        if (const char* value = std::getenv("TMPDIR")) previous_ = value;
+        std::filesystem::create_directories(folder);
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~PrivateTemporaryDirectory() {
+        if (previous_) setenv("TMPDIR", previous_->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
 int leftoverSyncFolders() {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
@@ -121,6 +140,7 @@ int leftoverSyncFolders() {
 
 struct SyncFixture {
     quorla::test::TempDir root;
+    PrivateTemporaryDirectory temporary{root / "tmp"};
     FakeBackend backend;
     std::unique_ptr<AppModel> model;
     std::vector<std::string> statuses;
