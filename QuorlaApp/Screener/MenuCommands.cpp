@@ -45,10 +45,12 @@ void perform(MenuCommand command, Screen screen, const MenuActions& actions) {
     }
 }
 
-InstalledMenus installMenuCommands(QMenuBar& bar, AppModel& model, MenuActions actions) {
+InstalledMenus installMenuCommands(QMenuBar& bar, QMenu& applicationMenu, AppModel& model, MenuActions actions) {
     InstalledMenus installed;
-    QMenu* application = bar.addMenu(QStringLiteral("Orvanel"));
-    installed.checkForUpdates = application->addAction(QString::fromUtf8("Check for Updates\u2026"));
+    installed.checkForUpdates = new QAction(QString::fromUtf8("Check for Updates\u2026"), &applicationMenu);
+    const auto existing = applicationMenu.actions();
+    applicationMenu.insertAction(existing.isEmpty() ? nullptr : existing.front(), installed.checkForUpdates);
+    if (!existing.isEmpty()) applicationMenu.insertSeparator(existing.front());
     installed.checkForUpdates->setEnabled(false); // until the updater says a check can start
     QObject::connect(installed.checkForUpdates, &QAction::triggered, &model, [actions] {
         if (actions.checkForUpdates) actions.checkForUpdates();

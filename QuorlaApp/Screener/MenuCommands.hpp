@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace orvanel {
@@ -43,7 +44,7 @@ struct InstalledMenus {
     QAction* checkForUpdates = nullptr;
 };
 
-// Adds the File group, the Appearance menu and "Check for Updates…" to the bar.
-InstalledMenus installMenuCommands(QMenuBar& bar, AppModel& model, MenuActions actions);
+// Puts "Check for Updates…" first in the application menu and adds the File and Appearance menus to the bar.
+InstalledMenus installMenuCommands(QMenuBar& bar, QMenu& applicationMenu, AppModel& model, MenuActions actions);
 
 } // namespace orvanel

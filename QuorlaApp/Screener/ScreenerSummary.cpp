@@ -83,6 +83,5 @@ QString emptyStateMessage(bool noAssets) {
                     : QStringLiteral("Try another category, direction, or search.");
 }
 
-double detailChartHeight(double areaHeight) { return std::max(330.0, std::min(490.0, 0.6 * areaHeight)); }
 
 } // namespace orvanel

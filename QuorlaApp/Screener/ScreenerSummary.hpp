@@ -46,7 +46,5 @@ struct ScreenerSummary {
 int compressionCount(const std::vector<quorla::ScreenResult>& rows);
 QString resultsCountText(std::size_t count);
 QString emptyStateMessage(bool noAssets);
-// Detail chart height for a list-and-detail area of the given height.
-double detailChartHeight(double areaHeight);
 
 } // namespace orvanel

@@ -309,28 +309,15 @@ void ScreenerView::refresh() {
 }
 
 void ScreenerView::refreshDetail() {
-    const auto* selected = model_.selected();
-    std::optional<std::string> id;
-    if (selected) id = selected->id();
-    if (!selected || !parts_.makeDetail) {
+    if (!model_.selected() || !parts_.makeDetail) {
         detailStack_->setCurrentWidget(placeholder_);
-        detailFor_.reset();
         return;
     }
-    if (detail_ && detailFor_ == id) return;
-    if (detail_) detail_->deleteLater();
-    detail_ = parts_.makeDetail(detailStack_, detailChartHeight(detailStack_->height()));
-    detailStack_->addWidget(detail_);
-    detailStack_->setCurrentWidget(detail_);
-    detailFor_ = id;
-}
-
-void ScreenerView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (detail_) {
-        detailFor_.reset(); // the chart height follows the area
-        refreshDetail();
+    if (!detail_) {
+        detail_ = parts_.makeDetail(detailStack_);
+        detailStack_->addWidget(detail_);
     }
+    detailStack_->setCurrentWidget(detail_);
 }
 
 void ScreenerView::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), Palette::ink.resolve()); }

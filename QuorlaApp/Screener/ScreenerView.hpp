@@ -28,8 +28,8 @@ class ResultsTable;
 
 // Pieces the detail pane supplies; without them the screener shows its placeholder and no ranking row.
 struct ScreenerParts {
-    // The selected asset's detail for the given chart height; called again when the selection changes.
-    std::function<QWidget*(QWidget* parent, double chartHeight)> makeDetail;
+    // The selected asset's detail pane, made once; it follows the selection and sizes its own chart.
+    std::function<QWidget*(QWidget* parent)> makeDetail;
     std::function<QWidget*(QWidget* parent)> makeRankingControls;
 };
 
@@ -55,7 +55,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildPatternControls();
@@ -82,7 +81,6 @@ private:
     QStackedWidget* detailStack_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* detail_ = nullptr;
-    std::optional<std::string> detailFor_;
 };
 
 } // namespace orvanel

@@ -72,6 +72,7 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     presentSheet(views_.importSheet, importSheet_, &AppModel::showImport, &AppModel::setShowImport);
     presentSheet(views_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed);
     presentSheet(views_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+    presentSheet(views_.alertsSheet, alertsSheet_, &AppModel::showAlerts, &AppModel::setShowAlerts);
 }
 
 ContentView::~ContentView() = default;
@@ -120,6 +121,9 @@ void ContentView::modelChanged(int changed) {
     case P::showFeed: presentSheet(views_.feedSheet, feedSheet_, &AppModel::showFeed, &AppModel::setShowFeed); break;
     case P::showYahoo:
         presentSheet(views_.yahooSheet, yahooSheet_, &AppModel::showYahoo, &AppModel::setShowYahoo);
+        break;
+    case P::showAlerts:
+        presentSheet(views_.alertsSheet, alertsSheet_, &AppModel::showAlerts, &AppModel::setShowAlerts);
         break;
     default: break;
     }

@@ -49,6 +49,7 @@ struct ContentViewSlots {
     SheetFactory importSheet; // while AppModel::showImport
     SheetFactory feedSheet;   // while AppModel::showFeed
     SheetFactory yahooSheet;  // while AppModel::showYahoo
+    SheetFactory alertsSheet; // while AppModel::showAlerts
 };
 
 // The views this build fills (ContentViewSlots.cpp).
@@ -91,7 +92,7 @@ private:
     QWidget* screen_ = nullptr;
     std::optional<ScreenContent> shownContent_;
     QPointer<QMessageBox> errorAlert_;
-    QPointer<QDialog> importSheet_, feedSheet_, yahooSheet_;
+    QPointer<QDialog> importSheet_, feedSheet_, yahooSheet_, alertsSheet_;
 
     // The values the change handlers last saw: they act on changes, not on assignments of the same value.
     AppAppearance appearance_;

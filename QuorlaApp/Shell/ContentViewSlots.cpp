@@ -1,15 +1,36 @@
 #include "Shell/ContentView.hpp"
 
+#include "Detail/SelectedAssetDetail.hpp"
+#include "Models/AppModel.hpp"
+#include "Models/MarketQuoteStore.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 
 namespace orvanel {
 
+namespace {
+
+QWidget* makeSelectedAssetDetail(AppModel& model, QWidget* parent) {
+    auto* detail = new SelectedAssetDetail(model, parent);
+    auto& quotes = model.quotes();
+    const auto follow = [detail, &quotes] { detail->setQuotes({quotes.rows(), quotes.error()}); };
+    QObject::connect(&quotes, &MarketQuoteStore::rowsChanged, detail, follow);
+    QObject::connect(&quotes, &MarketQuoteStore::errorChanged, detail, follow);
+    follow();
+    return detail;
+}
+
+} // namespace
+
 // The views this build has; the other screens show an empty placeholder until theirs arrive.
 ContentViewSlots defaultContentViewSlots() {
     ContentViewSlots views;
     views.header = [](ContentView& view) { return new ScreenHeader(view.model(), view.closures().refreshData); };
-    views.screener = [](ContentView& view) { return new ScreenerView(view.model()); };
+    views.screener = [](ContentView& view) {
+        ScreenerParts parts;
+        parts.makeDetail = [&model = view.model()](QWidget* parent) { return makeSelectedAssetDetail(model, parent); };
+        return new ScreenerView(view.model(), std::move(parts));
+    };
     return views;
 }
 

@@ -1,6 +1,9 @@
 #include "Shell/OrvanelApp.hpp"
 
+#include "Alerts/AlertsSheet.hpp"
 #include "Models/AppModel.hpp"
+#include "Screener/MenuCommands.hpp"
+#include "Screener/WindowTasks.hpp"
 #include "Shell/AppUpdater.hpp"
 #include "Shell/BrandLogo.hpp"
 #include "Shell/DesktopColorScheme.hpp"
@@ -9,10 +12,12 @@
 #include "Shell/SoftwareUpdateSettings.hpp"
 #include "Shell/WindowAppearance.hpp"
 
+#include "Acquisition/ZervClient.hpp"
 #include "Store/ProductConfiguration.hpp"
 #include "Support/CurlHttpClient.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,16 +49,22 @@ int OrvanelApp::main(int argc, char** argv) {
     if (const auto& logo = BrandAssets::logo()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
 
     OrvanelApp app(AppModelEnvironment::fromProcess(),
-                   {ORVANEL_UPDATE_FEED, ORVANEL_VERSION, quorla::CurlHttpClient::shared()});
+                   {ORVANEL_UPDATE_FEED, ORVANEL_VERSION, quorla::CurlHttpClient::shared()},
+                   quorla::ZervClient::forProduct());
     app.launch();
     return QApplication::exec();
 }
 
-OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates) {
+OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,
+                       std::shared_ptr<quorla::ZervClient> client)
+    : client_(std::move(client)) {
     fileChooser_ = std::make_unique<DialogFileChooser>();
     environment.fileChooser = fileChooser_.get();
     model_ = std::make_unique<AppModel>(std::move(environment));
     updater_ = std::make_unique<AppUpdater>(std::move(updates));
+    tasks_ = new WindowTasks(std::make_shared<QtTaskTimer>(this), modelSyncStep(*model_, client_),
+                             modelQuoteStep(*model_, client_), this);
+    tasks_->watchActivationAndWake();
 
     desktopScheme_ = std::make_unique<DesktopColorScheme>();
     AppearanceState::setSystemPrefersDark(desktopScheme_->prefersDark());
@@ -65,7 +76,17 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     window_ = std::make_unique<QMainWindow>();
     window_->setWindowTitle(QString::fromUtf8(quorla::ProductConfiguration::displayName.data(),
                                               static_cast<int>(quorla::ProductConfiguration::displayName.size())));
-    contentView_ = new ContentView(*model_);
+    ContentViewClosures closures;
+    closures.refreshData = [tasks = tasks_] { tasks->startSingleSync(); };
+    closures.onchainRequest = [client = client_] {
+        return client->request("zerv-onchain", quorla::Json{{"action", "report"}, {"compact", true}});
+    };
+    closures.onchainDetailRequest = [client = client_](const std::string& network, const std::string& address) {
+        return client->request("zerv-onchain", quorla::Json{{"action", "detail"}, {"network", network}, {"address", address}});
+    };
+    ContentViewSlots views = defaultContentViewSlots();
+    views.alertsSheet = [client = client_](ContentView&) { return new AlertsSheet(client); };
+    contentView_ = new ContentView(*model_, std::move(closures), std::move(views));
     window_->setCentralWidget(contentView_);
     window_->setMinimumSize(kMinimumSize);
     window_->resize(kDefaultSize);
@@ -76,10 +97,37 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     applicationMenu_->addAction("Settings\u2026", QKeySequence("Ctrl+,"), this, &OrvanelApp::showSettings);
     applicationMenu_->addSeparator();
     applicationMenu_->addAction("Quit Orvanel", QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
+    installMenus();
     presentUpdateOutcomes(updater_->controller(), window_.get());
+    // The loops run while the window's content shows.
+    window_->installEventFilter(this);
+}
+
+void OrvanelApp::installMenus() {
+    MenuActions actions;
+    actions.chooseCSV = [this] { model_->chooseCSV(); };
+    actions.exportResults = [this] { model_->exportResults(); };
+    actions.recompute = [this] { model_->recompute(); };
+    actions.showAlerts = [this] { model_->setShowAlerts(true); };
+    actions.syncSharedData = [this] { tasks_->startSingleSync(); };
+    actions.checkForUpdates = [this] { updater_->controller().checkForUpdates(); };
+    const auto installed = installMenuCommands(*window_->menuBar(), *applicationMenu_, *model_, std::move(actions));
+    const auto follow = [this, action = installed.checkForUpdates] { action->setEnabled(updater_->canCheckForUpdates()); };
+    connect(updater_.get(), &AppUpdater::changed, installed.checkForUpdates, follow);
+    follow();
+}
+
+bool OrvanelApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.get()) {
+        if (event->type() == QEvent::Show) tasks_->start();
+        else if (event->type() == QEvent::Hide) tasks_->stop();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 OrvanelApp::~OrvanelApp() {
+    tasks_->stop();
+    window_->removeEventFilter(this);
     delete settings_;
 }
 

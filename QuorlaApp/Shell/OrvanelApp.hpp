@@ -11,6 +11,10 @@
 
 class QMenu;
 
+namespace quorla {
+class ZervClient;
+}
+
 namespace orvanel {
 
 class AppModel;
@@ -18,11 +22,13 @@ class AppUpdater;
 class DesktopColorScheme;
 class DialogFileChooser;
 class SoftwareUpdateSettings;
+class WindowTasks;
 struct AppModelEnvironment;
 
-// The windowed application: for the life of the process it holds the application model and the
-// software updater, opens the one main window and the settings window, and keeps the appearance in
-// step with the desktop.
+// The windowed application: for the life of the process it holds the application model, the backend
+// client and the software updater, opens the one main window and the settings window, keeps the
+// appearance in step with the desktop, and while the main window shows keeps the shared history and
+// the quotes fresh.
 class OrvanelApp : public QObject {
     Q_OBJECT
 public:
@@ -34,11 +40,13 @@ public:
     // Names the process so QSettings and the version line find theirs.
     static void describeApplication();
 
-    OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates);
+    OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,
+               std::shared_ptr<quorla::ZervClient> client);
     ~OrvanelApp() override;
 
     AppModel& model() { return *model_; }
     AppUpdater& updater() { return *updater_; }
+    WindowTasks& windowTasks() { return *tasks_; }
     QMainWindow& mainWindow() { return *window_; }
     ContentView& contentView() { return *contentView_; }
     // "Orvanel" in the menu bar: "Settings…" and "Quit Orvanel"; the menu commands add to it.
@@ -48,13 +56,20 @@ public:
     // Brings the main window up at its default size, in front.
     void launch();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void installMenus();
+
     std::unique_ptr<DialogFileChooser> fileChooser_;
     std::unique_ptr<AppModel> model_;
+    std::shared_ptr<quorla::ZervClient> client_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<DesktopColorScheme> desktopScheme_;
     std::unique_ptr<QMainWindow> window_;
     ContentView* contentView_ = nullptr;
+    WindowTasks* tasks_ = nullptr;
     QMenu* applicationMenu_ = nullptr;
     QPointer<SoftwareUpdateSettings> settings_;
 };

@@ -239,9 +239,6 @@ TEST(ScreenerSummary, CardsHeadingsAndNotes) {
     EXPECT_EQ(summary.methodNote(), "5 closest paths");
 
     EXPECT_EQ(resultsCountText(1), "1 results");
-    EXPECT_DOUBLE_EQ(detailChartHeight(400), 330);
-    EXPECT_DOUBLE_EQ(detailChartHeight(700), 420);
-    EXPECT_DOUBLE_EQ(detailChartHeight(1000), 490);
 }
 
 TEST(MenuCommands, DispatchAndShortcuts) {

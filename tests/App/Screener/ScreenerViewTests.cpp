@@ -208,8 +208,11 @@ TEST(MenuCommands, MenusInstallWithShortcutsAndAppearance) {
     MenuActions actions;
     actions.forceChartPatternScan = [&scans] { ++scans; };
     actions.recompute = [&recomputes] { ++recomputes; };
-    const auto installed = installMenuCommands(bar, model, actions);
+    QMenu* application = bar.addMenu("Orvanel");
+    application->addAction("Settings\u2026");
+    const auto installed = installMenuCommands(bar, *application, model, actions);
     ASSERT_NE(installed.checkForUpdates, nullptr);
+    EXPECT_EQ(application->actions().front(), installed.checkForUpdates);
     EXPECT_FALSE(installed.checkForUpdates->isEnabled());
 
     QAction* run = nullptr;
