@@ -3,10 +3,13 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace orvanel::SymbolImage {
@@ -30,6 +33,30 @@ QPainterPath star(double outer, double inner) {
 void polyline(QPainterPath& path, std::initializer_list<QPointF> points) {
     path.moveTo(*points.begin());
     for (auto point = points.begin() + 1; point != points.end(); ++point) path.lineTo(*point);
+}
+
+// The outline every ".circle" symbol sits in.
+void ring(QPainterPath& stroke) { stroke.addEllipse(QRectF(2.5, 2.5, 19, 19)); }
+
+// A straight arrow from `from` to `to`, its head's two barbs `barb` long.
+void arrow(QPainterPath& stroke, QPointF from, QPointF to, double barb = 5.5) {
+    polyline(stroke, {from, to});
+    const QPointF along = (from - to) / std::hypot(from.x() - to.x(), from.y() - to.y()) * barb;
+    const double c = std::cos(M_PI / 4), s = std::sin(M_PI / 4);
+    const QPointF left(along.x() * c - along.y() * s, along.x() * s + along.y() * c);
+    const QPointF right(along.x() * c + along.y() * s, -along.x() * s + along.y() * c);
+    polyline(stroke, {to + left, to, to + right});
+}
+
+// A filled disc with `marks` cut out of it, as the ".circle.fill" symbols draw their glyph.
+QPainterPath discWithout(const QPainterPath& marks) {
+    QPainterPath disc;
+    disc.addEllipse(QRectF(2, 2, 20, 20));
+    QPainterPathStroker stroker;
+    stroker.setWidth(2.4);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return disc.subtracted(stroker.createStroke(marks));
 }
 
 // A clock face a little left of centre, leaving room for a badge at the top right.
@@ -83,6 +110,7 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {"cloud.fill",
          [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             fill.setFillRule(Qt::WindingFill); // the puffs overlap
              fill.addEllipse(QRectF(3, 10, 9, 9));
              fill.addEllipse(QRectF(7, 5, 11, 11));
              fill.addEllipse(QRectF(12, 9, 10, 10));
@@ -156,7 +184,7 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {"bitcoinsign.circle",
          [](QPainter& painter, QPainterPath&, QPainterPath& stroke) {
-             stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
+             ring(stroke);
              stroke.moveTo(10, 6.5);
              stroke.lineTo(10, 17.5);
              stroke.moveTo(9, 7.5);
@@ -204,7 +232,7 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {"circle.hexagongrid",
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
-             stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
+             ring(stroke);
              for (const QPointF centre : {QPointF(12, 12), QPointF(7.6, 12), QPointF(16.4, 12), QPointF(9.8, 8.2),
                                           QPointF(14.2, 8.2), QPointF(9.8, 15.8), QPointF(14.2, 15.8)})
                  fill.addEllipse(centre, 1.5, 1.5);
@@ -317,7 +345,7 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {"info.circle",
          [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
-             stroke.addEllipse(QRectF(2.5, 2.5, 19, 19));
+             ring(stroke);
              fill.addEllipse(QRectF(10.7, 6.2, 2.6, 2.6));
              polyline(stroke, {{12, 11}, {12, 17.5}});
          }},
@@ -337,23 +365,76 @@ const QHash<QString, Drawing>& drawings() {
          }},
         {"checkmark.circle.fill",
          [](QPainter&, QPainterPath& fill, QPainterPath&) {
-             QPainterPath disc, tick;
-             disc.addEllipse(QRectF(2, 2, 20, 20));
+             QPainterPath tick;
              polyline(tick, {{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}});
-             QPainterPathStroker stroker;
-             stroker.setWidth(2.4);
-             stroker.setCapStyle(Qt::RoundCap);
-             stroker.setJoinStyle(Qt::RoundJoin);
-             fill.addPath(disc.subtracted(stroker.createStroke(tick)));
+             fill.addPath(discWithout(tick));
          }},
-        {"circle", [](QPainter&, QPainterPath&, QPainterPath& stroke) { stroke.addEllipse(QRectF(2.5, 2.5, 19, 19)); }},
+        {"circle", [](QPainter&, QPainterPath&, QPainterPath& stroke) { ring(stroke); }},
+        // Screen header, screener and results table.
+        {"circle.lefthalf.filled",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             ring(stroke);
+             fill.moveTo(12, 2.5);
+             fill.arcTo(QRectF(2.5, 2.5, 19, 19), 90, 180);
+             fill.closeSubpath();
+         }},
+        {"arrow.down.circle",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             ring(stroke);
+             arrow(stroke, {12, 6.5}, {12, 17}, 4.8);
+         }},
+        {"square.and.arrow.up",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             polyline(stroke, {{8.5, 9}, {5, 9}, {5, 21.5}, {19, 21.5}, {19, 9}, {15.5, 9}});
+             arrow(stroke, {12, 15}, {12, 2.5}, 4.8);
+         }},
+        {"square.grid.2x2",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             for (const double x : {3.5, 13.5})
+                 for (const double y : {3.5, 13.5}) stroke.addRoundedRect(QRectF(x, y, 7, 7), 1.8, 1.8);
+         }},
+        {"arrow.up.right", [](QPainter&, QPainterPath&, QPainterPath& stroke) { arrow(stroke, {5.5, 18.5}, {18, 6}, 8); }},
+        {"arrow.down.right", [](QPainter&, QPainterPath&, QPainterPath& stroke) { arrow(stroke, {5.5, 5.5}, {18, 18}, 8); }},
+        {"magnifyingglass",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.addEllipse(QPointF(10, 10), 6.8, 6.8);
+             polyline(stroke, {{15, 15}, {21, 21}});
+         }},
+        {"xmark.circle.fill",
+         [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             QPainterPath cross;
+             polyline(cross, {{8.5, 8.5}, {15.5, 15.5}});
+             polyline(cross, {{15.5, 8.5}, {8.5, 15.5}});
+             fill.addPath(discWithout(cross));
+         }},
+        {"line.3.horizontal.decrease.circle",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             ring(stroke);
+             polyline(stroke, {{7, 8.5}, {17, 8.5}});
+             polyline(stroke, {{8.75, 12}, {15.25, 12}});
+             polyline(stroke, {{10.5, 15.5}, {13.5, 15.5}});
+         }},
     };
     return table;
+}
+
+// Said once per name: a missing drawing should show up in a test's or a user's log, not only as a blank.
+void warnOfMissingDrawing(const QString& name) {
+    static std::mutex mutex;
+    static std::set<QString> warned;
+    const std::lock_guard lock(mutex);
+    if (warned.insert(name).second) qWarning("No drawing for the symbol image \"%s\"", qUtf8Printable(name));
 }
 
 } // namespace
 
 bool hasDrawing(const QString& name) { return drawings().contains(name); }
+
+QStringList knownNames() {
+    QStringList names = drawings().keys();
+    names.sort();
+    return names;
+}
 
 void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color) {
     painter.save();
@@ -365,6 +446,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
     if (const auto it = drawings().constFind(name); it != drawings().constEnd()) {
         (*it)(painter, fill, stroke);
     } else {
+        warnOfMissingDrawing(name);
         stroke.addRoundedRect(QRectF(5, 5, 14, 14), 3, 3);
     }
     painter.fillPath(fill, color);

@@ -5,6 +5,8 @@
 #include "Store/Asset.hpp"
 #include "Store/Dates.hpp"
 
+#include "App/TestApplication.hpp"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -14,28 +16,6 @@
 #include <vector>
 
 namespace orvanel::test {
-
-inline QApplication*& applicationSlot() {
-    static QApplication* application = nullptr;
-    return application;
-}
-
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    if (!applicationSlot()) applicationSlot() = new QApplication(argc, argv);
-    return *applicationSlot();
-}
-
-// Ends the application before exit: Qt's own globals are gone by the time function statics are destroyed.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override {
-        delete applicationSlot();
-        applicationSlot() = nullptr;
-    }
-};
 
 inline quorla::Date day(const char* text) { return *quorla::Dates::parse(text); }
 

@@ -7,9 +7,12 @@
 #include "Models/AppModel.hpp"
 #include "Shell/Palette.hpp"
 #include "Shell/SharedViews.hpp"
+#include "Shell/WindowAppearance.hpp"
 
 #include "Support/ResourceLocator.hpp"
 #include "support/TestSupport.hpp"
+
+#include "App/TestApplication.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,13 +31,7 @@
 namespace orvanel {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
+using test::app;
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000) {
     app();
@@ -76,15 +73,30 @@ struct SeededModel {
         waitUntil([this] { return model->startupFinished() && !model->busy() && !model->results().empty(); });
     }
 };
-SeededModel& seeded() {
-    static SeededModel instance;
+std::unique_ptr<SeededModel>& seededSlot() {
+    static std::unique_ptr<SeededModel> instance;
     return instance;
 }
+SeededModel& seeded() {
+    if (!seededSlot()) seededSlot() = std::make_unique<SeededModel>();
+    return *seededSlot();
+}
+
+// The model ends while the application still runs; environments tear down in reverse order.
+class SeededModelEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { seededSlot().reset(); }
+};
+const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
+const auto* const seededModelEnvironment = ::testing::AddGlobalTestEnvironment(new SeededModelEnvironment);
 
 // The screener as the window shows it: header above, screener below.
 QImage render(AppModel& model, Screen screen, bool dark, const QString& name) {
     model.setScreen(screen); settle();
     AppearanceState::ScopedOverride appearance(dark);
+    // The standard widgets' colours, as the application sets them for the appearance.
+    const QPalette previous = QApplication::palette();
+    QApplication::setPalette(standardPalette(dark));
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -95,13 +107,13 @@ QImage render(AppModel& model, Screen screen, bool dark, const QString& name) {
     window.show();
     QCoreApplication::processEvents();
     const QImage image = window.grab().toImage();
+    QApplication::setPalette(previous);
     if (const char* folder = std::getenv("ORVANEL_RENDER_DIR"))
         image.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
 }
 
-// Crashes at exit in a full parallel run (Qt application teardown); see the closing note.
-TEST(ScreenerView, DISABLED_SeedScreensRenderRankedInBothAppearances) {
+TEST(ScreenerView, SeedScreensRenderRankedInBothAppearances) {
     auto& model = *seeded().model;
     ASSERT_FALSE(model.results().empty()) << "the seed was not screened";
     const struct {
