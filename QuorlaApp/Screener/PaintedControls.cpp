@@ -35,11 +35,30 @@ QSize PaintedText::sizeHint() const {
 
 QSize PaintedText::minimumSizeHint() const { return {0, sizeHint().height()}; }
 
+void PaintedText::setWrapping(bool wrapping) {
+    wrapping_ = wrapping;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrapping);
+    policy.setVerticalPolicy(wrapping ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int PaintedText::heightForWidth(int width) const {
+    const QFontMetricsF metrics(style_.font(font()));
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignHCenter, text_);
+    return static_cast<int>(std::ceil(bounds.height()));
+}
+
 void PaintedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFont font = style_.font(this->font());
     painter.setFont(font);
     painter.setPen((color_ ? *color_ : Palette::primaryText).resolve());
+    if (wrapping_) {
+        painter.drawText(rect(), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignVCenter, text_);
+        return;
+    }
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(text_, Qt::ElideRight, width()));
 }

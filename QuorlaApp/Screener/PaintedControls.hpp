@@ -27,8 +27,12 @@ public:
     PaintedText(QString text, TextStyle style, std::optional<AdaptiveColor> color, QWidget* parent = nullptr);
     void setText(QString text);
     const QString& text() const { return text_; }
+    // Wrapped text breaks at words and centres its lines instead of eliding one line.
+    void setWrapping(bool wrapping);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return wrapping_; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +41,7 @@ private:
     QString text_;
     TextStyle style_;
     std::optional<AdaptiveColor> color_; // none: the primary text colour
+    bool wrapping_ = false;
 };
 
 // A flat button drawn as symbol + text on a rounded fill; every colour resolves at paint time.

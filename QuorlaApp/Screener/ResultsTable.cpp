@@ -81,6 +81,7 @@ ResultsTable::ResultsTable(AppModel& model, QWidget* parent) : QWidget(parent), 
     stack_->addWidget(list_);
 
     emptyMessage_ = new PaintedText({}, {12}, Palette::muted, stack_);
+    emptyMessage_->setWrapping(true); // the list column is narrower than the longer message
     auto* showAll = new ChipButton(QStringLiteral("Show all assets"), {}, ChipButton::Look{Palette::muted, std::nullopt, 1, {4, 2, 4, 2}, 0, 0, {12}}, stack_);
     connect(showAll, &QAbstractButton::clicked, &model_, [this] { showAllAssets(model_); });
     stack_->addWidget(centred(stack_,

@@ -1,4 +1,8 @@
+#include "Detail/AssetDetail.hpp"
+#include "Detail/SelectedAssetDetail.hpp"
 #include "Models/AppModel.hpp"
+#include "Screener/ResultsTable.hpp"
+#include "Screener/ScreenerView.hpp"
 #include "Screener/WindowTasks.hpp"
 #include "Shell/AppUpdater.hpp"
 #include "Shell/OrvanelApp.hpp"
@@ -11,6 +15,8 @@
 #include "support/LoopbackServer.hpp"
 
 #include <QAction>
+#include <QListView>
+#include <QMainWindow>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,8 +64,8 @@ private:
     quorla::test::LoopbackServer server_;
 };
 
-bool waitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 2000; ++i) {
+bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
+    for (int i = 0; i < seconds * 200; ++i) {
         if (condition()) return true;
         test::processEvents();
         QThread::msleep(5);
@@ -120,6 +126,59 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
 
         app.mainWindow().hide();
         EXPECT_FALSE(app.windowTasks().running());
+    }
+    test::processEvents();
+}
+
+// The window as the application builds it, over the shipped seed, screened for real.
+TEST(ApplicationScene, SeedScreensShowRankedRowsAndTheSelectedAssetsDetail) {
+    test::application();
+    quorla::test::TempDir root;
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    // The shell tests point the resources at a folder of their own, so name the built seed directly.
+    environment.seedDatabase = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
+    environment.schedulerDisabled = true;
+    {
+        AppModel model(std::move(environment));
+        QMainWindow window;
+        auto* view = new ContentView(model);
+        window.setCentralWidget(view);
+        window.resize(OrvanelApp::kDefaultSize);
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180));
+        test::processEvents();
+
+        auto* screener = view->findChild<ScreenerView*>();
+        ASSERT_NE(screener, nullptr);
+        for (const Screen screen : {Screen::pattern, Screen::volatility, Screen::strength}) {
+            model.setScreen(screen);
+            test::processEvents();
+            const auto& rows = model.filtered();
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(screener->resultsTable()->findChild<QListView*>()->model()->rowCount(),
+                      static_cast<int>(rows.size()));
+            model.setSelectedID(rows.front().id());
+            test::processEvents();
+            auto* pane = view->findChild<SelectedAssetDetail*>();
+            ASSERT_NE(pane, nullptr);
+            ASSERT_NE(pane->detail(), nullptr);
+            EXPECT_TRUE(pane->isVisible());
+            for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+                model.setAppearance(appearance);
+                test::processEvents();
+                const QImage image = window.grab().toImage();
+                EXPECT_EQ(image.size(), OrvanelApp::kDefaultSize);
+                test::saveRender(image, "seed-window-" + std::string(rawValue(screen)) + "-" +
+                                            std::string(rawValue(appearance)) + ".png");
+            }
+        }
+        // With no row to show there is no selected asset, and the placeholder comes back.
+        model.setSearch("no-such-asset");
+        test::processEvents();
+        EXPECT_TRUE(screener->detailPlaceholder()->isVisible());
     }
     test::processEvents();
 }
