@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,41 @@ TEST(ScreenerView, TableFollowsTheModel) {
     model.setPatternRanking(quorla::SignalRanking::bullishAgreement); settle();
     EXPECT_TRUE(view.directionPicker()->isHidden());
     model.setPatternRanking(quorla::SignalRanking::expectedReturn); settle();
+}
+
+// While a run is under way the list dims (only when it has rows) and a click on a row selects nothing.
+TEST(ResultsTable, BusyListDimsAndIgnoresClicks) {
+    auto& model = *seeded().model;
+    model.setScreen(Screen::pattern); settle();
+    ScreenerView view(model);
+    view.resize(1300, 800);
+    view.show();
+    settle();
+    auto* table = view.resultsTable();
+    const auto rowCentre = [table](int row) {
+        const QRect rect = table->list()->visualRect(table->list()->model()->index(row, 0));
+        return table->list()->viewport()->mapTo(table->window(), rect.center());
+    };
+    ASSERT_GE(table->list()->model()->rowCount(), 2);
+    model.setSelectedID(model.filtered()[0].id());
+    const std::string second = model.filtered()[1].id();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table->window()));
+    const QPoint target = rowCentre(1);
+
+    model.recompute(); // busy until the run publishes, which needs the event loop
+    table->refresh();
+    EXPECT_DOUBLE_EQ(table->contentOpacity(), 0.45);
+    EXPECT_TRUE(table->blocksClicks());
+    QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, {}, target);
+    EXPECT_NE(model.selectedID(), second);
+
+    ASSERT_TRUE(waitUntil([&model] { return !model.busy(); }));
+    settle();
+    EXPECT_DOUBLE_EQ(table->contentOpacity(), 1);
+    EXPECT_FALSE(table->blocksClicks());
+    QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, {}, rowCentre(1));
+    settle();
+    EXPECT_EQ(model.selectedID(), model.filtered()[1].id());
 }
 
 TEST(ScreenHeader, ButtonsFollowScreenAndBusy) {
