@@ -1,7 +1,9 @@
 // From a finished screen of 1,000 assets to the filtered, ranked list on the interface thread: the run's
 // results are handed back, published, ranked (with the relative-strength rank history) and the screener
-// (header, cards, list) redraws. The screen itself returns prepared results at once, so the figure is the
-// interface thread's share (the model's publication with its rank rebuild included). A second figure is one filter change (a category chip) on the same list.
+// (header, cards, list) has painted them. The clock starts when the screen returns its results on the worker
+// and stops when the last paint caused by the publication ends, after the interface thread has finished the
+// busy-state redraw of the run's start. A second figure is one filter change (a category chip) on the same
+// list, up to its repaint.
 //   bench_app_screener [--benchmark_repetitions=5]
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
@@ -15,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,6 +26,47 @@ namespace {
 using namespace orvanel;
 
 constexpr int kAssets = 1000;
+// Longer than any gap between the queued refreshes of one change and their paints.
+constexpr qint64 kQuietMilliseconds = 60;
+
+QElapsedTimer& clock() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return timer;
+}
+
+// Notes when the interface thread delivers a paint to any widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+    // Runs the event loop until nothing has been painted for a while; returns when the last paint call ended.
+    qint64 settle() {
+        qint64 lastPaintEnd = clock().nsecsElapsed();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < kQuietMilliseconds) {
+            const int before = paints_;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (paints_ != before) {
+                lastPaintEnd = clock().nsecsElapsed();
+                quiet.restart();
+            }
+        }
+        return lastPaintEnd;
+    }
+
+private:
+    int paints_ = 0;
+};
 
 quorla::Asset makeAsset(int index) {
     static constexpr quorla::AssetClass classes[] = {quorla::AssetClass::stocks, quorla::AssetClass::indexes,
@@ -57,8 +101,12 @@ quorla::ScreenResult makeResult(const quorla::Asset& asset, int index) {
 struct Fixture {
     std::vector<quorla::Asset> assets;
     std::vector<quorla::ScreenResult> results;
+    // The screen holds its results back until the interface thread is idle, then notes when it hands them back.
+    std::atomic<bool> release{true};
+    std::atomic<qint64> finishedAt{0};
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
+    PaintWatch paints;
 
     explicit Fixture(Screen screen) {
         for (int i = 0; i < kAssets; ++i) {
@@ -67,7 +115,12 @@ struct Fixture {
         }
         AppModelEnvironment environment;
         environment.screen = [this](std::vector<quorla::Asset>, quorla::Horizon, quorla::Horizon, quorla::MatchScope,
-                                    std::stop_token) { return results; };
+                                    std::stop_token) {
+            release.wait(false);
+            auto screened = results;
+            finishedAt = clock().nsecsElapsed();
+            return screened;
+        };
         model = std::make_unique<AppModel>(environment, assets);
         model->setScreen(screen);
         window = std::make_unique<QWidget>();
@@ -76,34 +129,25 @@ struct Fixture {
         column->addWidget(new ScreenerView(*model, {}, window.get()), 1);
         window->resize(1300, 800);
         window->show();
-        runAndWait();
+        model->recompute();
+        paints.settle();
     }
 
-    void runAndWait() {
+    // One run with a finished screen: nanoseconds from the screen's hand-back to the end of the last paint.
+    qint64 publishAndRedraw() {
+        release = false;
         model->recompute();
-        while (model->busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        QCoreApplication::processEvents(); // the views' redraw after the publication
+        paints.settle(); // the busy state of the run's start
+        release = true;
+        release.notify_all();
+        while (model->busy()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return paints.settle() - finishedAt;
     }
 };
 
-// Publishing included: from the worker's result arriving (busy still true) to the redrawn list.
 void BM_PublishAndRedraw(benchmark::State& state) {
     Fixture fixture(static_cast<Screen>(state.range(0)));
-    for (auto _ : state) {
-        fixture.model->recompute();
-        QElapsedTimer timer;
-        qint64 waited = 0;
-        timer.start();
-        while (fixture.model->busy()) {
-            QElapsedTimer idle;
-            idle.start();
-            // Blocks only while the worker has not handed back yet.
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (fixture.model->busy()) waited += idle.nsecsElapsed();
-        }
-        QCoreApplication::processEvents();
-        state.SetIterationTime((timer.nsecsElapsed() - waited) / 1e9);
-    }
+    for (auto _ : state) state.SetIterationTime(fixture.publishAndRedraw() / 1e9);
 }
 
 void BM_CategoryChange(benchmark::State& state) {
@@ -111,11 +155,9 @@ void BM_CategoryChange(benchmark::State& state) {
     bool crypto = false;
     for (auto _ : state) {
         crypto = !crypto;
-        QElapsedTimer timer;
-        timer.start();
+        const qint64 start = clock().nsecsElapsed();
         fixture.model->setCategory(crypto ? std::optional(quorla::AssetClass::crypto) : std::nullopt);
-        QCoreApplication::processEvents();
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.SetIterationTime((fixture.paints.settle() - start) / 1e9);
     }
 }
 

@@ -246,7 +246,7 @@ private:
     // An input of the filtered list: the cached list goes before observers hear of the change.
     template <class T>
     void assignFilterInput(T& member, T value, Property property) {
-        filteredSnapshot_.reset();
+        dropFilteredSnapshot();
         assign(member, std::move(value), property);
     }
 
@@ -272,7 +272,7 @@ private:
     void publishRun(std::vector<quorla::ScreenResult> results, std::size_t repairCount);
     void rebuildCurrentStrengthRanks();
     const FilteredSnapshot& currentFilteredSnapshot();
-    std::vector<quorla::ScreenResult> rankFilteredResults() const;
+    std::vector<quorla::ScreenResult> rankFilteredResults(std::vector<quorla::ScreenResult> storage) const;
     std::string rankScope() const;
 
     AppModelEnvironment environment_;
@@ -319,6 +319,8 @@ private:
     quorla::RelativeStrengthRankHistory rankHistory_;
     std::optional<RankMovements> rankMovements_;
     std::optional<FilteredSnapshot> filteredSnapshot_;
+    // The rows of the last dropped snapshot, reused as storage by the next one.
+    std::vector<quorla::ScreenResult> spareRows_;
 
     quorla::MarketUniverse universe_;
     MarketQuoteStore* quotes_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvanel {
 namespace {
@@ -25,6 +26,59 @@ QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), s
 
 bool isBearishDirection(const std::string& direction) {
     return direction == "Bearish first" || direction == "Bearish only";
+}
+
+// The rows copied into storage, assigned over its elements so that their memory is reused.
+std::vector<quorla::ScreenResult> copied(const std::vector<const quorla::ScreenResult*>& rows,
+                                         std::vector<quorla::ScreenResult> storage) {
+    if (storage.size() > rows.size())
+        storage.erase(storage.begin() + static_cast<std::ptrdiff_t>(rows.size()), storage.end());
+    storage.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i < storage.size())
+            storage[i] = *rows[i];
+        else
+            storage.push_back(*rows[i]);
+    }
+    return storage;
+}
+
+using MovementsByID = std::unordered_map<std::string, quorla::RelativeStrengthRankMovement>;
+
+// Each ranked asset's movement between the scope's latest table for the period and the table of the
+// comparison day; empty when the scope has no table for the period.
+MovementsByID movementsOf(const quorla::RelativeStrengthRankHistory& history, const std::string& scope,
+                          quorla::StrengthPeriod period, quorla::RankChangePeriod change) {
+    const quorla::RelativeStrengthRankSnapshot* current = nullptr;
+    for (const auto& snapshot : history.snapshots)
+        if (snapshot.scope == scope && snapshot.period == period && (!current || snapshot.day > current->day))
+            current = &snapshot;
+    if (!current) return {};
+    const auto currentDate = quorla::Dates::parse(current->day);
+    if (!currentDate) return {};
+    quorla::Date comparison;
+    switch (change) {
+    case quorla::RankChangePeriod::day: comparison = currentDate->addingSeconds(-86400); break;
+    case quorla::RankChangePeriod::week: comparison = currentDate->addingSeconds(-604800); break;
+    case quorla::RankChangePeriod::month: comparison = quorla::Dates::month(*currentDate, -1); break;
+    }
+    const auto comparisonDay = quorla::Dates::string(comparison);
+    const quorla::RelativeStrengthRankSnapshot* previous = nullptr;
+    for (const auto& snapshot : history.snapshots)
+        if (snapshot.scope == scope && snapshot.period == period && snapshot.day == comparisonDay) {
+            previous = &snapshot;
+            break;
+        }
+    MovementsByID movements;
+    movements.reserve(current->ranks.size());
+    for (const auto& [id, rank] : current->ranks) {
+        std::optional<int> previousRank;
+        if (previous)
+            if (const auto found = previous->ranks.find(id); found != previous->ranks.end())
+                previousRank = found->second;
+        movements.emplace(id, quorla::RelativeStrengthRankMovement{rank, previousRank, comparisonDay});
+    }
+    return movements;
 }
 
 } // namespace
@@ -61,7 +115,13 @@ void AppModel::setResults(std::vector<quorla::ScreenResult> value) {
     assignFilterInput(results_, std::move(value), Property::results);
 }
 
-void AppModel::dropFilteredSnapshot() { filteredSnapshot_.reset(); }
+// Copying the next list over the dropped rows reuses their memory: freeing and touching anew tens of
+// megabytes of bars costs more than the copy itself.
+void AppModel::dropFilteredSnapshot() {
+    if (!filteredSnapshot_) return;
+    spareRows_ = std::move(filteredSnapshot_->rows);
+    filteredSnapshot_.reset();
+}
 
 void AppModel::recompute() {
     scan_.request_stop();
@@ -128,49 +188,11 @@ void AppModel::switchData(bool demo) {
     recompute();
 }
 
+// Movements are filled per key on first lookup: a screen shows one key at a time, and building all of
+// them for every result would hold up each publication.
 void AppModel::rebuildCurrentStrengthRanks() {
     rankHistory_ = quorla::RelativeStrengthRankings::reconstructedHistory(results_);
-    RankMovements movements;
-    std::vector<std::string> scopes{std::string(quorla::RelativeStrengthRankHistory::allAssetsScope)};
-    for (const auto category : quorla::kAllAssetClasses) scopes.emplace_back(rawValue(category));
-
-    for (const auto& scope : scopes) {
-        for (const auto period : quorla::kAllStrengthPeriods) {
-            const quorla::RelativeStrengthRankSnapshot* current = nullptr;
-            for (const auto& snapshot : rankHistory_.snapshots)
-                if (snapshot.scope == scope && snapshot.period == period && (!current || snapshot.day > current->day))
-                    current = &snapshot;
-            if (!current) continue;
-            const auto currentDate = quorla::Dates::parse(current->day);
-            if (!currentDate) continue;
-            for (const auto change : quorla::kAllRankChangePeriods) {
-                quorla::Date comparison;
-                switch (change) {
-                case quorla::RankChangePeriod::day: comparison = currentDate->addingSeconds(-86400); break;
-                case quorla::RankChangePeriod::week: comparison = currentDate->addingSeconds(-604800); break;
-                case quorla::RankChangePeriod::month: comparison = quorla::Dates::month(*currentDate, -1); break;
-                }
-                const auto comparisonDay = quorla::Dates::string(comparison);
-                const quorla::RelativeStrengthRankSnapshot* previous = nullptr;
-                for (const auto& snapshot : rankHistory_.snapshots)
-                    if (snapshot.scope == scope && snapshot.period == period && snapshot.day == comparisonDay) {
-                        previous = &snapshot;
-                        break;
-                    }
-                const auto key = scope + "|" + std::to_string(rawValue(period)) + "|" + std::string(rawValue(change));
-                auto& entry = movements[key];
-                entry.clear();
-                for (const auto& [id, rank] : current->ranks) {
-                    std::optional<int> previousRank;
-                    if (previous)
-                        if (const auto found = previous->ranks.find(id); found != previous->ranks.end())
-                            previousRank = found->second;
-                    entry[id] = quorla::RelativeStrengthRankMovement{rank, previousRank, comparisonDay};
-                }
-            }
-        }
-    }
-    rankMovements_ = std::move(movements);
+    rankMovements_ = RankMovements{};
 }
 
 std::optional<quorla::AgreementDirection> AppModel::agreementDirection() const {
@@ -207,10 +229,12 @@ std::optional<double> AppModel::directionalValue(const quorla::ScreenResult& res
            agreement.rate(quorla::AgreementDirection::bearish).value_or(0);
 }
 
-std::vector<quorla::ScreenResult> AppModel::rankFilteredResults() const {
+// Filters and orders pointers into the results; each kept row is copied once, into storage.
+std::vector<quorla::ScreenResult> AppModel::rankFilteredResults(std::vector<quorla::ScreenResult> storage) const {
     const auto direction = agreementDirection();
     const QString searchText = qtext(search_);
-    std::vector<quorla::ScreenResult> kept;
+    std::vector<const quorla::ScreenResult*> kept;
+    kept.reserve(results_.size());
     for (const auto& result : results_) {
         const auto& asset = result.asset();
         if (category_ && asset.category != *category_) continue;
@@ -223,32 +247,32 @@ std::vector<quorla::ScreenResult> AppModel::rankFilteredResults() const {
             if (direction_ == "Bullish only" && !(value && *value > 0)) continue;
             if (direction_ == "Bearish only" && !(value && *value < 0)) continue;
         }
-        kept.push_back(result);
+        kept.push_back(&result);
     }
-    if (direction) return quorla::ranked(patternRanking_, std::move(kept), minimumAgreement_);
+    if (direction) return quorla::ranked(patternRanking_, copied(kept, std::move(storage)), minimumAgreement_);
 
     const bool ascending = screen_ == Screen::volatility || isBearishDirection(direction_);
-    std::vector<std::pair<std::optional<double>, std::size_t>> keys;
+    struct Key {
+        std::optional<double> score;
+        std::string id;
+        const quorla::ScreenResult* row;
+    };
+    std::vector<Key> keys;
     keys.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) keys.emplace_back(finite(score(kept[i])), i);
-    std::vector<std::string> ids;
-    ids.reserve(kept.size());
-    for (const auto& result : kept) ids.push_back(result.id());
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        if (a.first.has_value() != b.first.has_value()) return a.first.has_value();
-        if (a.first && *a.first != *b.first) return ascending ? *a.first < *b.first : *a.first > *b.first;
-        return ids[a.second] < ids[b.second];
+    for (const auto* row : kept) keys.push_back({finite(score(*row)), row->id(), row});
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.score.has_value() != b.score.has_value()) return a.score.has_value();
+        if (a.score && *a.score != *b.score) return ascending ? *a.score < *b.score : *a.score > *b.score;
+        return a.id < b.id;
     });
-    std::vector<quorla::ScreenResult> ordered;
-    ordered.reserve(kept.size());
-    for (const auto& [key, index] : keys) ordered.push_back(std::move(kept[index]));
-    return ordered;
+    for (std::size_t i = 0; i < keys.size(); ++i) kept[i] = keys[i].row;
+    return copied(kept, std::move(storage));
 }
 
 const AppModel::FilteredSnapshot& AppModel::currentFilteredSnapshot() {
     if (filteredSnapshot_) return *filteredSnapshot_;
     FilteredSnapshot snapshot;
-    snapshot.rows = rankFilteredResults();
+    snapshot.rows = rankFilteredResults(std::exchange(spareRows_, {}));
     for (std::size_t i = 0; i < snapshot.rows.size(); ++i) {
         snapshot.positions[snapshot.rows[i].id()] = i;
         const auto value = directionalValue(snapshot.rows[i]);
@@ -279,10 +303,12 @@ std::string AppModel::rankScope() const {
 std::optional<quorla::RelativeStrengthRankMovement>
 AppModel::relativeStrengthMovement(const quorla::ScreenResult& result, std::optional<quorla::StrengthPeriod> period) {
     if (!rankMovements_) rebuildCurrentStrengthRanks();
-    const auto key = rankScope() + "|" + std::to_string(rawValue(period.value_or(strengthPeriod_))) + "|" +
-                     std::string(rawValue(rankChangePeriod_));
-    const auto entry = rankMovements_->find(key);
-    if (entry == rankMovements_->end()) return std::nullopt;
+    const auto scope = rankScope();
+    const auto strength = period.value_or(strengthPeriod_);
+    const auto key = scope + "|" + std::to_string(rawValue(strength)) + "|" + std::string(rawValue(rankChangePeriod_));
+    auto entry = rankMovements_->find(key);
+    if (entry == rankMovements_->end())
+        entry = rankMovements_->emplace(key, movementsOf(rankHistory_, scope, strength, rankChangePeriod_)).first;
     const auto movement = entry->second.find(result.id());
     if (movement == entry->second.end()) return std::nullopt;
     return movement->second;
