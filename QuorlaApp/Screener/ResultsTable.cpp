@@ -126,7 +126,10 @@ void ResultsTable::refresh() {
     else
         body_ = rows.empty() ? Body::empty : Body::rows;
     stack_->setCurrentIndex(static_cast<int>(body_));
-    opacity_->setOpacity(busy && !model_.results().empty() ? 0.45 : 1);
+    const bool dimmed = busy && !model_.results().empty();
+    opacity_->setOpacity(dimmed ? 0.45 : 1);
+    // An enabled effect renders the whole list through a window-sized image on every update.
+    opacity_->setEnabled(dimmed);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
     const auto summary = ScreenerSummary::of(model_);
     heading_->setText(summary.metricHeading());
