@@ -140,8 +140,9 @@ int leftoverSyncFolders() {
 
 struct SyncFixture {
     quorla::test::TempDir root;
-    PrivateTemporaryDirectory temporary{root / "tmp"};
+    // Made first: the test certificate it shares with later tests must not live in this test's folder.
     FakeBackend backend;
+    PrivateTemporaryDirectory temporary{root / "tmp"};
     std::unique_ptr<AppModel> model;
     std::vector<std::string> statuses;
 
