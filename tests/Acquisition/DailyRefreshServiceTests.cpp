@@ -63,15 +63,6 @@ private:
     std::optional<std::string> previous_;
 };
 
-std::string dataError(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DataError& error) {
-        return error.what();
-    }
-    return "no DataError";
-}
-
 } // namespace
 
 TEST(DailyRefreshService, DefinitionsMatchTheirGoldenFiles) {
@@ -91,7 +82,7 @@ TEST(DailyRefreshService, DefinitionsMatchTheirGoldenFiles) {
 }
 
 TEST(DailyRefreshService, UnitFilesRefuseControlCharactersInNames) {
-    EXPECT_EQ(dataError([] { SystemdTimerControl::serviceUnit(DailyRefreshService::job("/srv/a\nExecStartPre=/x")); }),
+    EXPECT_EQ(test::dataErrorOf([] { SystemdTimerControl::serviceUnit(DailyRefreshService::job("/srv/a\nExecStartPre=/x")); }),
               "The system could not register the background refresh: a file name contains a control character.");
 }
 
@@ -139,7 +130,7 @@ TEST(DailyRefreshService, ReloadsThroughTheServiceManager) {
         if (c.message.empty()) {
             EXPECT_NO_THROW(control.reload(job));
         } else {
-            EXPECT_EQ(dataError([&] { control.reload(job); }), c.message);
+            EXPECT_EQ(test::dataErrorOf([&] { control.reload(job); }), c.message);
         }
         EXPECT_EQ(runner.calls, c.calls);
     }
@@ -186,7 +177,7 @@ TEST(DailyRefreshService, InvalidSettingsWriteNothing) {
     FakeRunner runner;
     SystemdTimerControl control(temp / "units", runner);
     DailyRefreshSettings settings(true, "Not/AZone");
-    EXPECT_EQ(dataError([&] {
+    EXPECT_EQ(test::dataErrorOf([&] {
                   DailyRefreshService::install(temp / "data", temp / "missing", temp / "missing", settings, control);
               }),
               "The daily refresh time or time zone is invalid.");

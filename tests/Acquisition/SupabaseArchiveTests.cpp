@@ -187,15 +187,6 @@ Asset twoDays(const std::string& symbol) {
     return asset;
 }
 
-std::string failure(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const DataError& error) {
-        return error.what();
-    }
-    return "no DataError";
-}
-
 } // namespace
 
 TEST(SupabaseArchive, ChecksTheProjectAddressAndTheKey) {
@@ -207,12 +198,12 @@ TEST(SupabaseArchive, ChecksTheProjectAddressAndTheKey) {
                             "https://user@abcd.supabase.co", "https://user:pw@abcd.supabase.co",
                             "https://abcd.supabase.co/rest", "http://abcd.supabase.co", "https://abcd.example.com",
                             "https://supabase.co", "https://abcd.supabase.co.example.com", "abcd.supabase.co"}) {
-        EXPECT_EQ(failure([&] { SupabaseArchive(bad, kSecret, session); }), addressMessage) << bad;
+        EXPECT_EQ(test::dataErrorOf([&] { SupabaseArchive(bad, kSecret, session); }), addressMessage) << bad;
     }
     EXPECT_NO_THROW(SupabaseArchive(kProject, "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJyb2xlIjoic2VydmljZV9yb2xlIn0.x",
                                     session));
     for (const char* key : {"sb_publishable_0123456789abcdefghijklmno", "", "service-role"}) {
-        EXPECT_EQ(failure([&] { SupabaseArchive(kProject, key, session); }),
+        EXPECT_EQ(test::dataErrorOf([&] { SupabaseArchive(kProject, key, session); }),
                   "The administration CLI requires a Supabase secret/service-role key in SUPABASE_SECRET_KEY. "
                   "Do not embed it in the desktop app.")
             << key;
@@ -294,7 +285,7 @@ TEST(SupabaseArchive, PublishingRulesForEmptyAndSyntheticAssets) {
     demo.isDemo = true;
     std::vector<std::string> lines;
     const auto jwt = "eyJhbGciOiJIUzI1NiJ9.eyJyb2xlIjoic2VydmljZV9yb2xlIn0.sig";
-    EXPECT_EQ(failure([&] {
+    EXPECT_EQ(test::dataErrorOf([&] {
                   server.archive(jwt).push({empty, twoDays("AAA"), demo, twoDays("BBB")},
                                            [&](const std::string& line) { lines.push_back(line); });
               }),
@@ -327,14 +318,14 @@ TEST(SupabaseArchive, RetriesRateLimitsAndServerErrorsOnly) {
     // Four server errors on the batch upload: three waits, then the status message.
     server.waits.clear();
     server.planned = {{201, ""}, {503, ""}, {503, ""}, {503, ""}, {503, ""}};
-    EXPECT_EQ(failure(run), "Supabase HTTP 503 at quorla_daily_prices. Check the schema migration, project URL and "
+    EXPECT_EQ(test::dataErrorOf(run), "Supabase HTTP 503 at quorla_daily_prices. Check the schema migration, project URL and "
                             "server credentials.");
     EXPECT_EQ(server.waits, (std::vector<double>{15, 30, 60}));
 
     for (const int status : {404, 401}) {
         server.waits.clear();
         server.planned = {{status, "1"}};
-        EXPECT_EQ(failure(run), "Supabase HTTP " + std::to_string(status) +
+        EXPECT_EQ(test::dataErrorOf(run), "Supabase HTTP " + std::to_string(status) +
                                     " at quorla_assets. Check the schema migration, project URL and server credentials.");
         EXPECT_TRUE(server.waits.empty());
     }
@@ -416,7 +407,7 @@ TEST(SupabaseArchive, RestoreRefusesIncompleteOrMalformedReleases) {
         c.damage(server);
         test::TempDir temp;
         HistoryStore store(temp / "history.sqlite");
-        EXPECT_EQ(failure([&] { archive.pull(store, nullptr); }), c.message);
+        EXPECT_EQ(test::dataErrorOf([&] { archive.pull(store, nullptr); }), c.message);
         EXPECT_TRUE(store.asset("Stocks:AAA")) << "assets before the failure stay restored";
         EXPECT_FALSE(store.asset("Stocks:BBB"));
         EXPECT_FALSE(store.asset("Stocks:CCC"));

@@ -6,6 +6,7 @@
 #include "Store/Sha256.hpp"
 #include "Store/SharedAssetRevision.hpp"
 #include "Store/SharedHistoryPatch.hpp"
+#include "support/TestSupport.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -18,16 +19,6 @@
 namespace quorla::test {
 
 inline Date day(const char* text) { return *Dates::parse(text); }
-
-// The message of the DataError the action throws; empty when it throws none.
-inline std::string dataErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& error) {
-        return error.what();
-    }
-    return "";
-}
 
 // Daily bars at UTC midnight from `first`, closes rising from 100.
 inline std::vector<PriceBar> dailyBars(const char* first, int count, double start = 100) {

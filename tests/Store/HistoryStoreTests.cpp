@@ -64,15 +64,6 @@ std::vector<PriceBar> subset(int count) {
     return bars;
 }
 
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const DataError& error) {
-        return error.what();
-    }
-    return "";
-}
-
 class HistoryStoreTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -139,7 +130,7 @@ TEST_F(HistoryStoreTest, OlderSchemasGainOnlyTheMissingTablesWithRowsIntact) {
 
 TEST_F(HistoryStoreTest, NewerSchemaIsRefusedUntouched) {
     RawDatabase(dir / "v4.sqlite").execute("PRAGMA user_version=4");
-    EXPECT_EQ(messageOf([&] { HistoryStore store(dir / "v4.sqlite"); }),
+    EXPECT_EQ(test::dataErrorOf([&] { HistoryStore store(dir / "v4.sqlite"); }),
               "This database requires a newer version of Orvanel.");
     RawDatabase raw(dir / "v4.sqlite");
     EXPECT_EQ(raw.tables(), "");
@@ -147,7 +138,7 @@ TEST_F(HistoryStoreTest, NewerSchemaIsRefusedUntouched) {
 }
 
 TEST_F(HistoryStoreTest, ReadOnlyOpenNeitherCreatesNorMigrates) {
-    EXPECT_EQ(messageOf([&] { HistoryStore store(file, true); }), "unable to open database file");
+    EXPECT_EQ(test::dataErrorOf([&] { HistoryStore store(file, true); }), "unable to open database file");
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
 
     const auto path = dir / "v1.sqlite";
@@ -157,7 +148,7 @@ TEST_F(HistoryStoreTest, ReadOnlyOpenNeitherCreatesNorMigrates) {
     }
     HistoryStore store(path, true);
     EXPECT_TRUE(store.allAssets().empty());
-    EXPECT_EQ(messageOf([&] {
+    EXPECT_EQ(test::dataErrorOf([&] {
                   store.replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(2)), false);
               }).rfind("Local database: ", 0),
               0u);
@@ -275,7 +266,7 @@ TEST_F(HistoryStoreTest, InvalidHistoriesAreRefusedBeforeTheDatabase) {
     const auto saved = makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(2));
     store.replace(saved, false);
     for (const auto& c : cases) {
-        EXPECT_EQ(messageOf([&] { store.replace(c.asset, false); }), c.message);
+        EXPECT_EQ(test::dataErrorOf([&] { store.replace(c.asset, false); }), c.message);
         EXPECT_EQ(store.asset("Stocks:A")->bars, saved.bars);
     }
     // An absent volume is fine.
@@ -301,7 +292,7 @@ TEST_F(HistoryStoreTest, ProtectedWritesMustCoverTheSavedHistory) {
         HistoryStore store(caseDir / "history.sqlite");
         store.replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(1000)), true);
         const auto replacement = makeAsset(AssetClass::stocks, "A", "Yahoo Finance", c.bars);
-        EXPECT_EQ(messageOf([&] { store.replace(replacement, true); }), c.message) << c.bars.size();
+        EXPECT_EQ(test::dataErrorOf([&] { store.replace(replacement, true); }), c.message) << c.bars.size();
         const auto expected = std::string(c.message).empty() ? c.bars : dailyBars(1000);
         EXPECT_EQ(store.asset("Stocks:A")->bars, expected);
         // A refusal leaves no transaction open behind it.
@@ -361,7 +352,7 @@ TEST_F(HistoryStoreTest, CorporateActionRepairMayReplaceAnotherSourceWithLooserC
         test::TempDir caseDir;
         HistoryStore store(caseDir / "history.sqlite");
         store.replace(c.stored, false);
-        EXPECT_EQ(messageOf([&] { store.replace(c.replacement, true); }), c.message) << c.name;
+        EXPECT_EQ(test::dataErrorOf([&] { store.replace(c.replacement, true); }), c.message) << c.name;
         EXPECT_EQ(store.asset("Stocks:AAPL")->source, std::string(c.message).empty() ? c.replacement.source
                                                                                         : c.stored.source)
             << c.name;
@@ -374,7 +365,7 @@ TEST_F(HistoryStoreTest, CorporateActionRepairMayReplaceAnotherSourceWithLooserC
     indexRepair.category = AssetClass::indexes;
     HistoryStore store(file);
     store.replace(storedIndex, false);
-    EXPECT_EQ(messageOf([&] { store.replace(indexRepair, true); }), otherSource);
+    EXPECT_EQ(test::dataErrorOf([&] { store.replace(indexRepair, true); }), otherSource);
 }
 
 TEST_F(HistoryStoreTest, UnprotectedWriteOverwritesEndsManagementAndMarksPersonal) {
@@ -406,14 +397,14 @@ TEST_F(HistoryStoreTest, FailureMidWriteRollsTheWholeAssetBack) {
     bars[5].close = 13;
     auto replacement = makeAsset(AssetClass::stocks, "A", "CSV import", bars);
     replacement.name = "Renamed";
-    EXPECT_EQ(messageOf([&] { store.replace(replacement, false); }), "Local database: bar refused");
+    EXPECT_EQ(test::dataErrorOf([&] { store.replace(replacement, false); }), "Local database: bar refused");
     const auto kept = store.asset("Stocks:A");
     EXPECT_EQ(kept->name, saved.name);
     EXPECT_EQ(kept->bars, saved.bars);
     EXPECT_EQ(raw.text("SELECT revision FROM shared_revisions"), "rev1");
 
     HistoryStore readOnly(file, true);
-    EXPECT_EQ(messageOf([&] { readOnly.replace(saved, false); }),
+    EXPECT_EQ(test::dataErrorOf([&] { readOnly.replace(saved, false); }),
               "Local database: attempt to write a readonly database");
 }
 

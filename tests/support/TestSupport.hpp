@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Store/DataError.hpp"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +33,15 @@ std::filesystem::path sourceDirectory();
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);
+
+// The message of the DataError the action throws; empty when it throws none.
+inline std::string dataErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const DataError& error) {
+        return error.what();
+    }
+    return "";
+}
 
 } // namespace quorla::test

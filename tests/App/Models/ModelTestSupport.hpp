@@ -6,8 +6,9 @@
 #include "Store/HistoryStore.hpp"
 #include "support/TestSupport.hpp"
 
+#include "App/EventLoop.hpp"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <string>
@@ -26,13 +27,7 @@ inline QCoreApplication& application() {
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
     application();
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return processEventsUntil(condition, milliseconds);
 }
 
 // A short daily history of closes starting on a given day.

@@ -12,10 +12,10 @@
 #include "Support/ResourceLocator.hpp"
 #include "support/TestSupport.hpp"
 
+#include "App/EventLoop.hpp"
 #include "App/TestApplication.hpp"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
@@ -36,13 +36,7 @@ using test::app;
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds = 120000) {
     app();
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return test::processEventsUntil(condition, milliseconds);
 }
 
 // Views redraw from the event loop after the model's announcements.

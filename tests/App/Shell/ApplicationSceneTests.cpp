@@ -11,6 +11,7 @@
 #include "Support/CurlHttpClient.hpp"
 #include "Support/Json.hpp"
 
+#include "App/EventLoop.hpp"
 #include "ShellTestSupport.hpp"
 #include "support/LoopbackServer.hpp"
 
@@ -20,7 +21,6 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -65,12 +65,7 @@ private:
 };
 
 bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
-    for (int i = 0; i < seconds * 200; ++i) {
-        if (condition()) return true;
-        test::processEvents();
-        QThread::msleep(5);
-    }
-    return condition();
+    return test::processEventsUntil(condition, seconds * 1000);
 }
 
 QAction* menuAction(QMenuBar& bar, const QString& text) {

@@ -11,6 +11,7 @@
 
 #include "Acquisition/DemoData.hpp"
 
+#include "App/EventLoop.hpp"
 #include "ShellTestSupport.hpp"
 
 #include <QAbstractButton>
@@ -18,7 +19,6 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSettings>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,7 @@ struct Workspace {
     }
     // Waits for screening runs started from the interface to end.
     void settle() {
-        for (int i = 0; i < 200 && model->busy(); ++i) {
-            test::processEvents();
-            QThread::msleep(5);
-        }
+        test::processEventsUntil([this] { return !model->busy(); }, 1000);
         test::processEvents();
     }
 };
