@@ -1,6 +1,6 @@
 #include "Alerts/AlertsSheet.hpp"
 
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 

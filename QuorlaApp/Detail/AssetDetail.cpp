@@ -2,9 +2,12 @@
 
 #include "Detail/CoverageFooter.hpp"
 #include "Detail/PatternMatchSection.hpp"
-#include "Shell/SharedViews.hpp"
-#include "Shell/SymbolImage.hpp"
-#include "Shell/SystemColors.hpp"
+#include "Widgets/LinkLabel.hpp"
+#include "Widgets/ScalePicker.hpp"
+#include "Widgets/StarButton.hpp"
+#include "Widgets/SharedViews.hpp"
+#include "Widgets/SymbolImage.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include "Store/DataFreshness.hpp"
 #include "Store/Dates.hpp"
@@ -34,90 +37,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::panel.resolve(0.5)); }
-};
-
-// The watchlist star: filled when starred, mint either way.
-class StarButton : public QAbstractButton {
-public:
-    explicit StarButton(QWidget* parent) : QAbstractButton(parent) {
-        setCheckable(false);
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(14, 14);
-    }
-    void setStarred(bool starred) {
-        starred_ = starred;
-        setAccessibleName(starred ? QStringLiteral("star.fill") : QStringLiteral("star"));
-        update();
-    }
-    bool starred() const { return starred_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        SymbolImage::paint(painter, starred_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
-                           QRectF(1, 1, 12, 12), Palette::mint.resolve());
-    }
-
-private:
-    bool starred_ = false;
-};
-
-// Two segments, "Linear" and "Log", bound to the model's chart scale.
-class ScalePicker : public QWidget {
-public:
-    ScalePicker(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
-        setFixedSize(130, 22);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("Chart scale"));
-        setToolTip(QStringLiteral(
-            "Display prices linearly or logarithmically. Match selection and projected returns do not change."));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillRoundedRect(painter, QRectF(rect()), 6, Palette::raised.resolve(0.6));
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        const double half = width() / 2.0;
-        for (std::size_t i = 0; i < quorla::kAllChartScales.size(); ++i) {
-            const auto scale = quorla::kAllChartScales[i];
-            const QRectF segment(half * static_cast<double>(i), 0, half, height());
-            const bool selected = scale == model_.chartScale();
-            if (selected) fillRoundedRect(painter, segment.adjusted(2, 2, -2, -2), 5, Palette::ink.resolve());
-            font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-            painter.setFont(font);
-            painter.setPen(selected ? Palette::primaryText.resolve() : Palette::muted.resolve());
-            painter.drawText(segment, Qt::AlignCenter, QString::fromUtf8(quorla::rawValue(scale)));
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!rect().contains(event->position().toPoint())) return;
-        const auto scale = quorla::kAllChartScales[event->position().x() < width() / 2.0 ? 0 : 1];
-        model_.setChartScale(scale);
-    }
-
-private:
-    AppModel& model_;
-};
-
-// A mint text that opens a web page.
-class LinkLabel : public DetailLabel {
-public:
-    LinkLabel(const QString& text, QUrl url, QWidget* parent)
-        : DetailLabel(text, 10, QFont::Normal, Palette::mint, parent), url_(std::move(url)) {
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(url_.toString());
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (rect().contains(event->position().toPoint())) QDesktopServices::openUrl(url_);
-    }
-
-private:
-    QUrl url_;
 };
 
 std::vector<std::string> matchIDs(const quorla::PatternResult& pattern) {

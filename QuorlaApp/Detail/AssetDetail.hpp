@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Detail/DetailLabel.hpp"
-#include "Detail/MarketQuoteView.hpp"
+#include "Widgets/DetailLabel.hpp"
+#include "Widgets/MarketQuoteView.hpp"
 
 #include "Models/AppModel.hpp"
 

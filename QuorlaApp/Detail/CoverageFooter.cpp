@@ -1,6 +1,6 @@
 #include "Detail/CoverageFooter.hpp"
 
-#include "Shell/SystemColors.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include "Store/DataFreshness.hpp"
 #include "Store/Dates.hpp"

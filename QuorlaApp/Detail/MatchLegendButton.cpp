@@ -1,6 +1,6 @@
 #include "Detail/MatchLegendButton.hpp"
 
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QFontMetricsF>
 #include <QPainter>

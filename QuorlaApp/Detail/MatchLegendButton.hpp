@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 #include <QAbstractButton>
 

@@ -1,7 +1,7 @@
 #include "Detail/PatternMatchSection.hpp"
 
 #include "Detail/CoverageFooter.hpp"
-#include "Detail/DetailLabel.hpp"
+#include "Widgets/DetailLabel.hpp"
 #include "Detail/MatchLegendButton.hpp"
 #include "Detail/MatchWeights.hpp"
 #include "Detail/ProjectionChart.hpp"

@@ -1,7 +1,7 @@
 #include "Detail/ProjectionChartDrawing.hpp"
 
 #include "Detail/MatchWeights.hpp"
-#include "Shell/PriceText.hpp"
+#include "Widgets/PriceText.hpp"
 
 #include "Store/ChartTimeline.hpp"
 #include "Store/Dates.hpp"

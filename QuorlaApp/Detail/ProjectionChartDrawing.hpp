@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Detail/PatternPalette.hpp"
-#include "Shell/Palette.hpp"
+#include "Widgets/ChartDrawing.hpp"
+#include "Widgets/Palette.hpp"
 
 #include "Forecasting/PatternResult.hpp"
 #include "Store/Asset.hpp"
@@ -31,8 +32,9 @@ struct ProjectionChartInputs {
     bool showHistorical = true;
 };
 
-// The chart's layers, back to front.
-enum class ChartLayer {
+// The chart's layers, back to front; an item's `layer` holds one of them.
+namespace projection_layer {
+enum ChartLayer : int {
     message,
     futureBackground,
     priceGrid,
@@ -48,49 +50,8 @@ enum class ChartLayer {
     timeTicks,
     hoverReadout,
 };
-
-struct ChartStroke {
-    double width = 1;
-    Qt::PenCapStyle cap = Qt::RoundCap;
-    Qt::PenJoinStyle join = Qt::RoundJoin;
-    // On and off lengths in points, starting with a dash.
-    std::vector<double> dash;
-
-    friend bool operator==(const ChartStroke&, const ChartStroke&) = default;
-};
-
-struct ChartFont {
-    double size = 9;
-    bool medium = false;
-    bool monospaced = false;
-
-    friend bool operator==(const ChartFont&, const ChartFont&) = default;
-};
-
-// Where a text's anchor point sits: its leading edge, its trailing edge or its centre, always at the
-// text's vertical centre.
-enum class TextAnchor { leading, trailing, center };
-
-struct ChartItem {
-    enum class Kind { polyline, polygon, rect, ellipse, roundedRect, text };
-
-    ChartLayer layer = ChartLayer::message;
-    Kind kind = Kind::polyline;
-    AdaptiveColor color;
-    double opacity = 1;
-    // Stroked polylines; for a polygon, its corners (filled).
-    std::vector<QPointF> points;
-    ChartStroke stroke;
-    // Filled rectangles, ellipses and rounded rectangles.
-    QRectF rect;
-    double cornerRadius = 0;
-    QString text;
-    ChartFont font;
-    TextAnchor anchor = TextAnchor::leading;
-    QPointF at;
-    // The match position a match path belongs to, -1 otherwise.
-    int match = -1;
-};
+} // namespace projection_layer
+using projection_layer::ChartLayer;
 
 struct ProjectionChartDrawing {
     std::vector<ChartItem> items;

@@ -1,12 +1,12 @@
 #include "Screener/AssetRowDelegate.hpp"
 
 #include "Screener/AssetRowPresentation.hpp"
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsListModel.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Shell/AssetIdentityIcon.hpp"
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/AssetIdentityIcon.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -2,7 +2,7 @@
 
 #include "Screener/AssetRowPresentation.hpp"
 
-#include "Screener/CoalescedRefresh.hpp"
+#include "Widgets/CoalescedRefresh.hpp"
 
 #include "Models/AppModel.hpp"
 

@@ -1,14 +1,14 @@
 #include "Screener/ResultsTable.hpp"
 
 #include "Screener/AssetRowDelegate.hpp"
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsListModel.hpp"
 #include "Screener/ScreenerSummary.hpp"
 
-#include "Screener/CoalescedRefresh.hpp"
+#include "Widgets/CoalescedRefresh.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

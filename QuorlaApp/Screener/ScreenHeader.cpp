@@ -1,12 +1,12 @@
 #include "Screener/ScreenHeader.hpp"
 
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 
-#include "Screener/CoalescedRefresh.hpp"
+#include "Widgets/CoalescedRefresh.hpp"
 
 #include "Models/AppModel.hpp"
 #include <QPainter>
-#include "Shell/SystemColors.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/Screen.hpp"
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 #include "Forecasting/AgreementDirection.hpp"
 #include "Screening/ScreenResult.hpp"

@@ -1,14 +1,14 @@
 #include "Screener/ScreenerView.hpp"
 
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsTable.hpp"
 #include "Screener/ScreenerSummary.hpp"
 
-#include "Screener/CoalescedRefresh.hpp"
+#include "Widgets/CoalescedRefresh.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Shell/SharedViews.hpp"
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SharedViews.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,6 +8,8 @@
 #endif
 
 
+#include "Widgets/TaskTimer.hpp"
+
 #include <QObject>
 
 
@@ -18,25 +20,6 @@ class ZervClient;
 namespace orvanel {
 
 class AppModel;
-
-// The clock and timer the window's loops sleep on; tests drive a fake one.
-class TaskTimer {
-public:
-    virtual ~TaskTimer() = default;
-    virtual quorla::Date now() = 0;
-    virtual void after(double seconds, std::function<void()> fire) = 0;
-};
-
-// Wall clock and precise single-shot Qt timers on the calling thread.
-class QtTaskTimer : public TaskTimer {
-public:
-    explicit QtTaskTimer(QObject* context) : context_(context) {}
-    quorla::Date now() override { return quorla::Date::now(); }
-    void after(double seconds, std::function<void()> fire) override;
-
-private:
-    QObject* context_;
-};
 
 // One asynchronous step of a loop: it calls `done` when it has finished.
 using LoopStep = std::function<void(std::function<void()> done)>;

@@ -1,10 +1,10 @@
 #include "Shell/AppearanceControl.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Screener/PaintedControls.hpp"
-#include "Shell/ChoiceButton.hpp"
-#include "Shell/SymbolImage.hpp"
-#include "Shell/UiFont.hpp"
+#include "Widgets/PaintedControls.hpp"
+#include "Widgets/ChoiceButton.hpp"
+#include "Widgets/SymbolImage.hpp"
+#include "Widgets/UiFont.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "Shell/ContentView.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Shell/Footer.hpp"
-#include "Shell/Palette.hpp"
-#include "Shell/PriceChartScale.hpp"
+#include "Widgets/Palette.hpp"
+#include "Widgets/PriceChartScale.hpp"
 #include "Shell/Sidebar.hpp"
 #include "Shell/WindowAppearance.hpp"
 

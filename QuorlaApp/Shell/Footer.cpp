@@ -1,8 +1,8 @@
 #include "Shell/Footer.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Screener/PaintedControls.hpp"
-#include "Shell/SystemColors.hpp"
+#include "Widgets/PaintedControls.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

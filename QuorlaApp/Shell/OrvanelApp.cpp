@@ -5,10 +5,10 @@
 #include "Screener/MenuCommands.hpp"
 #include "Screener/WindowTasks.hpp"
 #include "Shell/AppUpdater.hpp"
-#include "Shell/BrandLogo.hpp"
+#include "Widgets/BrandLogo.hpp"
 #include "Shell/DesktopColorScheme.hpp"
 #include "Shell/DialogFileChooser.hpp"
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 #include "Shell/SoftwareUpdateSettings.hpp"
 #include "Shell/WindowAppearance.hpp"
 

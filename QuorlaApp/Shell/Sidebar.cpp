@@ -1,12 +1,12 @@
 #include "Shell/Sidebar.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Shell/AppearanceControl.hpp"
-#include "Shell/BrandLogo.hpp"
-#include "Shell/ChoiceButton.hpp"
-#include "Shell/SymbolImage.hpp"
-#include "Shell/UiFont.hpp"
+#include "Widgets/BrandLogo.hpp"
+#include "Widgets/ChoiceButton.hpp"
+#include "Widgets/SymbolImage.hpp"
+#include "Widgets/UiFont.hpp"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

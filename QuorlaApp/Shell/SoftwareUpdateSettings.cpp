@@ -1,8 +1,8 @@
 #include "Shell/SoftwareUpdateSettings.hpp"
 
 #include "Shell/AppUpdater.hpp"
-#include "Shell/Palette.hpp"
-#include "Shell/UiFont.hpp"
+#include "Widgets/Palette.hpp"
+#include "Widgets/UiFont.hpp"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Shell/WindowAppearance.hpp"
 
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 #include <QApplication>
 #include <QWidget>

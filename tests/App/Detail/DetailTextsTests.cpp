@@ -1,7 +1,7 @@
 #include "Detail/CoverageFooter.hpp"
-#include "Detail/MarketQuoteView.hpp"
+#include "Widgets/MarketQuoteView.hpp"
 #include "Detail/PatternMatchSection.hpp"
-#include "Shell/SystemColors.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include "DetailFixtures.hpp"
 

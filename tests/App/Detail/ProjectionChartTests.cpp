@@ -353,10 +353,10 @@ TEST(ProjectionChart, LayersStrokesAndLabels) {
     EXPECT_EQ(d.plot, QRectF(6, 29, 813, 402));
     EXPECT_NEAR(d.nowX, 6 + 813.0 * 183 / 364, 1e-9);
 
-    std::vector<ChartLayer> runs;
+    std::vector<int> runs;
     for (const auto& item : d.items)
         if (runs.empty() || runs.back() != item.layer) runs.push_back(item.layer);
-    std::vector<ChartLayer> expected{ChartLayer::futureBackground};
+    std::vector<int> expected{ChartLayer::futureBackground};
     for (int k = 0; k < 6; ++k) {
         expected.push_back(ChartLayer::priceGrid);
         expected.push_back(ChartLayer::priceLabels);

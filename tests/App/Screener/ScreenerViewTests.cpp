@@ -1,12 +1,12 @@
 #include "Screener/MenuCommands.hpp"
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsTable.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 
 #include "Models/AppModel.hpp"
-#include "Shell/Palette.hpp"
-#include "Shell/SharedViews.hpp"
+#include "Widgets/Palette.hpp"
+#include "Widgets/SharedViews.hpp"
 #include "Shell/WindowAppearance.hpp"
 
 #include "Support/ResourceLocator.hpp"

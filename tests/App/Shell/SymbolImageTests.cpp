@@ -1,9 +1,9 @@
 #include "Screener/ScreenerSummary.hpp"
 #include "Shell/AppearanceControl.hpp"
-#include "Shell/AssetIdentityIcon.hpp"
-#include "Shell/Palette.hpp"
+#include "Widgets/AssetIdentityIcon.hpp"
+#include "Widgets/Palette.hpp"
 #include "Shell/Sidebar.hpp"
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include "Store/AssetClass.hpp"
 

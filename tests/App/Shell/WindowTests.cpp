@@ -2,11 +2,11 @@
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 #include "Shell/AppearanceControl.hpp"
-#include "Shell/ChoiceButton.hpp"
+#include "Widgets/ChoiceButton.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/Footer.hpp"
 #include "Shell/OrvanelApp.hpp"
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 #include "Shell/Sidebar.hpp"
 
 #include "Acquisition/DemoData.hpp"

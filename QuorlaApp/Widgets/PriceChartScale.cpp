@@ -1,4 +1,4 @@
-#include "Shell/PriceChartScale.hpp"
+#include "Widgets/PriceChartScale.hpp"
 
 #include <QVariant>
 #include <QWidget>

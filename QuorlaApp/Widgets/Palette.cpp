@@ -1,4 +1,4 @@
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Shell/PriceText.hpp"
+#include "Widgets/PriceText.hpp"
 
 namespace orvanel {
 

@@ -1,9 +1,9 @@
-#include "Shell/SharedViews.hpp"
+#include "Widgets/SharedViews.hpp"
 
-#include "Shell/AssetIdentityIcon.hpp"
-#include "Shell/ChoiceButton.hpp"
-#include "Shell/SymbolImage.hpp"
-#include "Shell/UiFont.hpp"
+#include "Widgets/AssetIdentityIcon.hpp"
+#include "Widgets/ChoiceButton.hpp"
+#include "Widgets/SymbolImage.hpp"
+#include "Widgets/UiFont.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

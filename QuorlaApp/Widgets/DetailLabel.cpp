@@ -1,6 +1,6 @@
-#include "Detail/DetailLabel.hpp"
+#include "Widgets/DetailLabel.hpp"
 
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QFontDatabase>
 #include <QLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/Palette.hpp"
+#include "Widgets/Palette.hpp"
 
 namespace orvanel::SystemColors {
 // The desktop's standard named colours, in their light and dark variants.

@@ -1,7 +1,7 @@
-#include "Detail/MarketQuoteView.hpp"
+#include "Widgets/MarketQuoteView.hpp"
 
-#include "Shell/PriceText.hpp"
-#include "Shell/SystemColors.hpp"
+#include "Widgets/PriceText.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include "Store/Dates.hpp"
 

@@ -1,6 +1,6 @@
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QFontDatabase>
 #include <QPainter>

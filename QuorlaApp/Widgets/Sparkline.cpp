@@ -1,7 +1,7 @@
-#include "Shell/Sparkline.hpp"
+#include "Widgets/Sparkline.hpp"
 
-#include "Shell/PriceChartScale.hpp"
-#include "Shell/UiFont.hpp"
+#include "Widgets/PriceChartScale.hpp"
+#include "Widgets/UiFont.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

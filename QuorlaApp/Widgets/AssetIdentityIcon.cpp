@@ -1,7 +1,7 @@
-#include "Shell/AssetIdentityIcon.hpp"
+#include "Widgets/AssetIdentityIcon.hpp"
 
-#include "Shell/SymbolImage.hpp"
-#include "Shell/SystemColors.hpp"
+#include "Widgets/SymbolImage.hpp"
+#include "Widgets/SystemColors.hpp"
 
 #include "Store/AssetLogos.hpp"
 

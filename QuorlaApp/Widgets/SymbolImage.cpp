@@ -1,4 +1,4 @@
-#include "Shell/SymbolImage.hpp"
+#include "Widgets/SymbolImage.hpp"
 
 #include <QHash>
 #include <QPainter>

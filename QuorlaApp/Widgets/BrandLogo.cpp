@@ -1,4 +1,4 @@
-#include "Shell/BrandLogo.hpp"
+#include "Widgets/BrandLogo.hpp"
 
 #include "Support/ResourceLocator.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Detail/DetailLabel.hpp"
+#include "Widgets/DetailLabel.hpp"
 
 #include "Acquisition/MarketQuote.hpp"
 #include "Store/Asset.hpp"

@@ -1,6 +1,6 @@
-#include "Shell/UiFont.hpp"
+#include "Widgets/UiFont.hpp"
 
-#include "Screener/PaintedControls.hpp"
+#include "Widgets/PaintedControls.hpp"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "Shell/ChoiceButton.hpp"
+#include "Widgets/ChoiceButton.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

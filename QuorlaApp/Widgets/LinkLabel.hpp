@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Widgets/DetailLabel.hpp"
+
+#include <QUrl>
+
+namespace orvanel {
+
+// A mint text that opens a web page.
+class LinkLabel : public DetailLabel {
+public:
+    LinkLabel(const QString& text, QUrl url, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QUrl url_;
+};
+
+} // namespace orvanel
