@@ -1,33 +1,21 @@
 #include "Screener/AssetRowPresentation.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Widgets/NumberText.hpp"
 
 #include "Store/Dates.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 namespace orvanel {
 namespace {
 
-const QString kDash = QString::fromUtf8("\u2014");
+const QString kDash = dashText();
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-// Fixed patterns stay locale-independent.
-QString formatted(const char* pattern, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return QString::fromLatin1(buffer);
-}
-
 bool compressed(const quorla::ScreenResult& result) {
     return result.volatility() && result.volatility()->percentile <= 10;
-}
-
-QString rateText(std::optional<double> fraction) {
-    if (!fraction || !std::isfinite(*fraction)) return kDash;
-    return formatted("%.1f%%", *fraction * 100);
 }
 
 } // namespace
@@ -37,11 +25,6 @@ AssetRowContext AssetRowContext::of(const AppModel& model) {
             model.forecast()};
 }
 
-QString signedPercentText(std::optional<double> fraction) {
-    if (!fraction || !std::isfinite(*fraction)) return kDash;
-    return formatted("%+.2f%%", *fraction * 100);
-}
-
 AssetRowPresentation AssetRowPresentation::make(const quorla::ScreenResult& result, const AssetRowContext& context,
                                                 std::optional<double> score) {
     AssetRowPresentation row;
@@ -49,7 +32,7 @@ AssetRowPresentation AssetRowPresentation::make(const quorla::ScreenResult& resu
     const auto projection = pattern.projection();
 
     if (context.direction) {
-        row.primary = rateText(quorla::value(context.ranking, result));
+        row.primary = percentText(quorla::value(context.ranking, result));
         row.primaryColor = *context.direction == quorla::AgreementDirection::bullish ? Palette::mint : Palette::down;
         row.secondKind = SecondLine::caption;
         if (quorla::usesProbability(context.ranking)) {
@@ -66,7 +49,7 @@ AssetRowPresentation AssetRowPresentation::make(const quorla::ScreenResult& resu
 
     switch (context.screen) {
     case Screen::volatility:
-        row.primary = result.volatility() ? formatted("%.1f", result.volatility()->percentile) : kDash;
+        row.primary = result.volatility() ? fixedText("%.1f", result.volatility()->percentile) : kDash;
         row.primaryColor = compressed(result) ? Palette::mint : Palette::muted;
         row.secondKind = SecondLine::compression;
         row.second = compressed(result) ? QStringLiteral("COMPRESSED") : QStringLiteral("NORMAL");

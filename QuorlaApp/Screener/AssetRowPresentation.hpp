@@ -46,9 +46,6 @@ struct AssetRowPresentation {
 // "source · yyyy-MM-dd · currency", "No date" without bars.
 QString assetRowTooltip(const quorla::Asset& asset);
 
-// "%+.2f%%" of a fraction, "—" when missing or not finite.
-QString signedPercentText(std::optional<double> fraction);
-
 // The rank tag's change text, tooltip and tint.
 namespace RankMovementText {
 QString change(const std::optional<quorla::RelativeStrengthRankMovement>& movement);

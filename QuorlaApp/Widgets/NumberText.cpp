@@ -1,0 +1,28 @@
+#include "Widgets/NumberText.hpp"
+
+#include <cmath>
+
+namespace orvanel {
+namespace {
+
+bool readable(std::optional<double> value) { return value && std::isfinite(*value); }
+
+} // namespace
+
+QString dashText() { return QString::fromUtf8("\u2014"); }
+
+QString fixedText(const char* pattern, double value) { return QString::asprintf(pattern, value); }
+
+QString signedPercentText(std::optional<double> fraction) {
+    return readable(fraction) ? fixedText("%+.2f%%", *fraction * 100) : dashText();
+}
+
+QString percentText(std::optional<double> fraction) {
+    return readable(fraction) ? fixedText("%.1f%%", *fraction * 100) : dashText();
+}
+
+QString oneDecimalText(std::optional<double> value) {
+    return readable(value) ? fixedText("%.1f", *value) : dashText();
+}
+
+} // namespace orvanel
