@@ -213,7 +213,9 @@ void AssetDetail::rebuild() {
     const auto screen = model_.screen();
     if (screen == Screen::pattern || screen == Screen::confluence) {
         patternSection_ = new PatternMatchSection(content_);
-        patternSection_->setContent(result_, model_.lookback(), model_.forecast(), model_.chartScale(), chartHeight_,
+        // The texts describe the run the result came from, not the controls, which may ask for the next one.
+        const auto& run = model_.publishedRun();
+        patternSection_->setContent(result_, run.lookback, run.forecast, model_.chartScale(), chartHeight_,
                                     hiddenMatches_, showHistorical_);
         connect(patternSection_, &PatternMatchSection::toggleRequested, this, &AssetDetail::toggle);
         connect(patternSection_, &PatternMatchSection::showHistoricalChanged, this, [this](bool show) {

@@ -83,8 +83,18 @@ public:
         assetRevision, results, selectedID, watchlist, busy, status, error, showImport, showFeed, showYahoo,
         showAlerts, sharedSyncing, sharedDataNotes, syncing, syncMessage, syncCompleted, syncTotal, syncErrors,
         dailyEnabled, dailyRegistered, dailyStatus, dailyErrors, dailyTimeZone, importedCSV, importedFilename,
+        publishedRun,
     };
     Q_ENUM(Property)
+
+    // The settings a screening run used; the published results and every text beside them follow these,
+    // not the controls, which may already ask for the next run.
+    struct RunSettings {
+        quorla::Horizon lookback = quorla::Horizon::sixMonths;
+        quorla::Horizon forecast = quorla::Horizon::sixMonths;
+        quorla::MatchScope matchScope = quorla::MatchScope::allAssets;
+        bool operator==(const RunSettings&) const = default;
+    };
 
     // Normal start-up over the environment's data directory.
     explicit AppModel(AppModelEnvironment environment, QObject* parent = nullptr);
@@ -109,6 +119,8 @@ public:
     const std::string& direction() const { return direction_; }
     quorla::SignalRanking patternRanking() const { return patternRanking_; }
     const std::vector<quorla::ScreenResult>& results() const { return results_; }
+    // Announced before the results it describes.
+    const RunSettings& publishedRun() const { return publishedRun_; }
     double minimumAgreement() const { return minimumAgreement_; }
     bool onlyWatchlist() const { return onlyWatchlist_; }
     bool demoMode() const { return demoMode_; }
@@ -269,7 +281,7 @@ private:
     void watcherPass();
     void dropFilteredSnapshot();
     void setResults(std::vector<quorla::ScreenResult> value);
-    void publishRun(std::vector<quorla::ScreenResult> results, std::size_t repairCount);
+    void publishRun(std::vector<quorla::ScreenResult> results, RunSettings settings, std::size_t repairCount);
     void rebuildCurrentStrengthRanks();
     const FilteredSnapshot& currentFilteredSnapshot();
     std::vector<quorla::ScreenResult> rankFilteredResults(std::vector<quorla::ScreenResult> storage) const;
@@ -290,6 +302,7 @@ private:
     std::string direction_ = "Bullish first";
     quorla::SignalRanking patternRanking_ = quorla::SignalRanking::expectedReturn;
     std::vector<quorla::ScreenResult> results_;
+    RunSettings publishedRun_;
     double minimumAgreement_ = 0;
     bool onlyWatchlist_ = false;
     bool demoMode_ = true;

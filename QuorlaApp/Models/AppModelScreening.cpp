@@ -148,22 +148,24 @@ void AppModel::recompute() {
 
     auto screen = environment_.screen;
     const auto stop = scan_.get_token();
+    const RunSettings settings{lookback_, forecast_, matchScope_};
     runInBackground(
         this,
-        [screen, eligible = std::move(eligible), lookback = lookback_, forecast = forecast_, scope = matchScope_,
-         stop]() mutable {
-            if (screen) return screen(std::move(eligible), lookback, forecast, scope, stop);
-            return quorla::ScreeningEngine::screenConcurrently(eligible, lookback, forecast, scope, true, false, true,
-                                                               stop);
+        [screen, eligible = std::move(eligible), settings, stop]() mutable {
+            if (screen)
+                return screen(std::move(eligible), settings.lookback, settings.forecast, settings.matchScope, stop);
+            return quorla::ScreeningEngine::screenConcurrently(eligible, settings.lookback, settings.forecast,
+                                                               settings.matchScope, true, false, true, stop);
         },
-        [this, token, stop, repairCount](Outcome<std::vector<quorla::ScreenResult>>& outcome) {
+        [this, token, stop, settings, repairCount](Outcome<std::vector<quorla::ScreenResult>>& outcome) {
             if (stop.stop_requested() || token != generation_ || !outcome.ok()) return;
-            publishRun(std::move(outcome.get()), repairCount);
+            publishRun(std::move(outcome.get()), settings, repairCount);
         });
 }
 
-void AppModel::publishRun(std::vector<quorla::ScreenResult> results, std::size_t repairCount) {
+void AppModel::publishRun(std::vector<quorla::ScreenResult> results, RunSettings settings, std::size_t repairCount) {
     const std::size_t screened = results.size();
+    assign(publishedRun_, settings, Property::publishedRun);
     setResults(std::move(results));
     rebuildCurrentStrengthRanks();
     setBusy(false);

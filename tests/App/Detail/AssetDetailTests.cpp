@@ -4,6 +4,7 @@
 #include "Detail/ProjectionChart.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 
+#include "App/EventLoop.hpp"
 #include "DetailFixtures.hpp"
 #include "support/TestSupport.hpp"
 
@@ -182,6 +183,35 @@ TEST(AssetDetail, StarScaleAndBusy) {
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
     EXPECT_TRUE(detail.starButton()->isEnabled());
     EXPECT_TRUE(detail.scalePicker()->isEnabled());
+}
+
+TEST(AssetDetail, LookBackNoteDescribesTheRunBesideIt) {
+    test::app();
+    quorla::test::TempDir root;
+    ChartFixture fixture; // its matches used 6 months of history
+    auto env = environment(root);
+    env.screen = [result = screenResult(fixture)](auto&&...) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::vector<quorla::ScreenResult>{result};
+    };
+    AppModel model(std::move(env), std::vector{screenResult(fixture)});
+    SelectedAssetDetail pane(model);
+    pane.resize(900, 900);
+    const auto shows = [&](const QString& text) { return pane.detail()->visibleTexts().contains(text); };
+    const QString fallback =
+        "Using 6M of history because TEST does not have a complete 1Y window. Forecast length stays 3M.";
+
+    // The controls ask for the next run; the result on screen still comes from a 6M, 6M run.
+    model.setLookback(quorla::Horizon::twelveMonths);
+    model.setForecast(quorla::Horizon::threeMonths);
+    model.recompute();
+    ASSERT_TRUE(model.busy());
+    EXPECT_TRUE(shows("6M pattern  \u2192  6M scenarios"));
+    EXPECT_FALSE(shows(fallback));
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.busy(); }, 5000));
+    EXPECT_TRUE(shows("6M pattern  \u2192  3M scenarios"));
+    EXPECT_TRUE(shows(fallback));
 }
 
 // Renders of the pane with the seed database at the main window's default and minimum sizes. The PNGs

@@ -164,6 +164,46 @@ TEST(AppModelScreening, OnlyTheNewestRunPublishes) {
     EXPECT_EQ(model->status(), "1 assets \u00b7 scan complete");
 }
 
+TEST(AppModelScreening, PublishedRunNamesTheSettingsOfTheShownResults) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    auto gate = std::make_shared<std::promise<void>>();
+    auto gateFuture = gate->get_future().share();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    environment.screen = [gateFuture, calls](std::vector<quorla::Asset> assets, quorla::Horizon, quorla::Horizon,
+                                             quorla::MatchScope, std::stop_token) {
+        if (++*calls == 2) gateFuture.wait();
+        std::vector<ScreenResult> out;
+        for (auto& asset : assets)
+            out.emplace_back(asset, quorla::PatternResult{}, std::nullopt, std::map<StrengthPeriod, double>{});
+        return out;
+    };
+    auto model = std::make_unique<AppModel>(environment);
+    ASSERT_TRUE(test::waitUntil([&] { return model->startupFinished() && !model->busy(); }));
+    const AppModel::RunSettings first{quorla::Horizon::sixMonths, quorla::Horizon::sixMonths,
+                                      quorla::MatchScope::allAssets};
+    EXPECT_EQ(model->publishedRun(), first);
+
+    // While the next run is under way the shown results still belong to the first one.
+    model->setLookback(quorla::Horizon::twelveMonths);
+    model->setForecast(quorla::Horizon::threeMonths);
+    model->setMatchScope(quorla::MatchScope::sameCategory);
+    model->recompute();
+    ASSERT_TRUE(test::waitUntil([&] { return calls->load() == 2; }));
+    EXPECT_EQ(model->publishedRun(), first);
+
+    std::vector<AppModel::Property> order;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Property property) {
+        if (property == AppModel::Property::publishedRun || property == AppModel::Property::results)
+            order.push_back(property);
+    });
+    gate->set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return !model->busy(); }));
+    EXPECT_EQ(model->publishedRun(), (AppModel::RunSettings{quorla::Horizon::twelveMonths, quorla::Horizon::threeMonths,
+                                                             quorla::MatchScope::sameCategory}));
+    EXPECT_EQ(order, (std::vector{AppModel::Property::publishedRun, AppModel::Property::results}));
+}
+
 TEST(AppModelScreening, RepairHistoriesAreExcludedAndReported) {
     quorla::test::TempDir root;
     auto environment = test::testEnvironment(root);
