@@ -45,6 +45,17 @@ void perform(MenuCommand command, Screen screen, const MenuActions& actions) {
     }
 }
 
+bool available(MenuCommand command, const MenuActions& actions) {
+    switch (command) {
+    case MenuCommand::importPriceHistory: return static_cast<bool>(actions.chooseCSV);
+    case MenuCommand::exportScreen: return static_cast<bool>(actions.exportResults);
+    case MenuCommand::runScreen: return actions.recompute || actions.forceChartPatternScan;
+    case MenuCommand::alerts: return static_cast<bool>(actions.showAlerts);
+    case MenuCommand::checkForDataUpdates: return static_cast<bool>(actions.syncSharedData);
+    }
+    return false;
+}
+
 InstalledMenus installMenuCommands(QMenuBar& bar, QMenu& applicationMenu, AppModel& model, MenuActions actions) {
     InstalledMenus installed;
     installed.checkForUpdates = new QAction(QString::fromUtf8("Check for Updates\u2026"), &applicationMenu);
@@ -57,11 +68,17 @@ InstalledMenus installMenuCommands(QMenuBar& bar, QMenu& applicationMenu, AppMod
     });
 
     QMenu* file = bar.addMenu(QStringLiteral("File"));
+    file->setToolTipsVisible(true);
     for (const auto command : kFileMenuCommands) {
         if (command == MenuCommand::alerts) file->addSeparator();
         QAction* action = file->addAction(menuTitle(command));
         action->setShortcut(menuShortcut(command));
         action->setShortcutContext(Qt::ApplicationShortcut);
+        // A command that could not finish must not look as if it worked.
+        if (!available(command, actions)) {
+            action->setEnabled(false);
+            action->setToolTip(QStringLiteral("Not available in this build yet."));
+        }
         QObject::connect(action, &QAction::triggered, &model,
                          [&model, actions, command] { perform(command, model.screen(), actions); });
     }

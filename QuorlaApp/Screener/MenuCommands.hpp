@@ -24,6 +24,7 @@ inline constexpr std::array kFileMenuCommands{MenuCommand::importPriceHistory, M
 
 // What the commands act through; the window fills it from the model, the scene's client and the
 // chart-pattern screen.
+// An empty action leaves its command disabled.
 struct MenuActions {
     std::function<void()> chooseCSV;
     std::function<void()> exportResults;
@@ -36,6 +37,8 @@ struct MenuActions {
 
 QString menuTitle(MenuCommand command);
 QKeySequence menuShortcut(MenuCommand command);
+// Whether this build can carry the command out; one it cannot is shown disabled with the reason.
+bool available(MenuCommand command, const MenuActions& actions);
 // "Run Screen" reads the screen once: a forced chart-pattern scan there, a rescreen everywhere else.
 void perform(MenuCommand command, Screen screen, const MenuActions& actions);
 

@@ -85,6 +85,7 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
         return client->request("zerv-onchain", quorla::Json{{"action", "detail"}, {"network", network}, {"address", address}});
     };
     ContentViewSlots views = defaultContentViewSlots();
+    const bool canImport = static_cast<bool>(views.importSheet);
     views.alertsSheet = [client = client_](ContentView&) { return new AlertsSheet(client); };
     contentView_ = new ContentView(*model_, std::move(closures), std::move(views));
     window_->setCentralWidget(contentView_);
@@ -97,15 +98,16 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     applicationMenu_->addAction("Settings\u2026", QKeySequence("Ctrl+,"), this, &OrvanelApp::showSettings);
     applicationMenu_->addSeparator();
     applicationMenu_->addAction("Quit Orvanel", QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
-    installMenus();
+    installMenus(canImport);
     presentUpdateOutcomes(updater_->controller(), window_.get());
     // The loops run while the window's content shows.
     window_->installEventFilter(this);
 }
 
-void OrvanelApp::installMenus() {
+void OrvanelApp::installMenus(bool canImport) {
     MenuActions actions;
-    actions.chooseCSV = [this] { model_->chooseCSV(); };
+    // A chosen file goes to the import sheet; without one the command stays off.
+    if (canImport) actions.chooseCSV = [this] { model_->chooseCSV(); };
     actions.exportResults = [this] { model_->exportResults(); };
     actions.recompute = [this] { model_->recompute(); };
     actions.showAlerts = [this] { model_->setShowAlerts(true); };

@@ -60,7 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void installMenus();
+    void installMenus(bool canImport);
 
     std::unique_ptr<DialogFileChooser> fileChooser_;
     std::unique_ptr<AppModel> model_;

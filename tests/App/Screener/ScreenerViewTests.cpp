@@ -266,6 +266,19 @@ TEST(MenuCommands, MenusInstallWithShortcutsAndAppearance) {
         }
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->shortcut(), QKeySequence("Ctrl+R"));
+    // A command without its action (here the import, whose sheet is missing) is off and says why.
+    for (auto* menu : bar.findChildren<QMenu*>())
+        for (auto* action : menu->actions()) {
+            if (action->text() == QString::fromUtf8("Import Price History\u2026")) {
+                EXPECT_FALSE(action->isEnabled());
+                EXPECT_EQ(action->toolTip(), "Not available in this build yet.");
+                EXPECT_TRUE(menu->toolTipsVisible());
+            }
+            if (action == run) EXPECT_TRUE(action->isEnabled());
+        }
+    actions.chooseCSV = [] {};
+    EXPECT_TRUE(available(MenuCommand::importPriceHistory, actions));
+    EXPECT_FALSE(available(MenuCommand::exportScreen, actions));
     model.setScreen(Screen::chartPatterns); settle();
     run->trigger();
     model.setScreen(Screen::pattern); settle();
