@@ -119,14 +119,19 @@ void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
 
 void AppModel::failSharedSync(std::exception_ptr failure) {
     std::string status = "Shared update could not complete. Saved history is intact; the app will retry while open.";
+    // The footer says what was tried and why it failed: the user is looking there, not at the Data Library.
+    std::string reason = describe(failure);
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    std::string footer = "Shared data update failed: " + reason + ". Saved history is intact; the app will retry while open.";
     try {
         std::rethrow_exception(failure);
     } catch (const quorla::ZervNetworkError& error) {
         if (error.kind() == quorla::ZervNetworkError::Kind::rejected && error.code() == "data_not_published")
-            status = "The shared data release is being prepared. Your saved history is intact.";
+            footer = status = "The shared data release is being prepared. Your saved history is intact.";
     } catch (...) {
     }
     assign(dailyStatus_, std::move(status), Property::dailyStatus);
+    setStatus(std::move(footer));
     assign(sharedSyncing_, false, Property::sharedSyncing);
 }
 

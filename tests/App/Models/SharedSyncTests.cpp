@@ -206,6 +206,28 @@ TEST(SharedSync, ABadDigestChangesNothing) {
               "Shared update could not complete. Saved history is intact; the app will retry while open.");
     EXPECT_EQ(dump(f.root / "data/history.sqlite"), before);
     EXPECT_EQ(leftoverSyncFolders(), foldersBefore);
+    EXPECT_EQ(f.model->status().rfind("Shared data update failed: ", 0), 0u) << f.model->status();
+}
+
+TEST(SharedSync, AnUnreachableBackendIsReportedInTheStatusLine) {
+    SyncFixture f;
+    f.start({archived("MINE")});
+    ASSERT_TRUE(test::waitUntil([&] { return !f.model->busy(); }));
+    // Nothing listens on port 1.
+    auto http = std::make_shared<quorla::CurlHttpClient>(
+        quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
+    auto client = std::make_shared<quorla::ZervClient>(quorla::ZervClient::Options{"https://127.0.0.1:1", {}}, http);
+    client->setCredential("sb_publishable_test");
+    f.model->syncSharedData(client);
+    ASSERT_TRUE(test::waitUntil([&] { return !f.model->sharedSyncing(); }));
+    EXPECT_EQ(f.model->dailyStatus(),
+              "Shared update could not complete. Saved history is intact; the app will retry while open.");
+    const auto& status = f.model->status();
+    EXPECT_EQ(status.rfind("Shared data update failed: ", 0), 0u) << status;
+    EXPECT_NE(status.find("127.0.0.1"), std::string::npos) << status; // why: the connection was refused
+    EXPECT_NE(status.find(". Saved history is intact; the app will retry while open."), std::string::npos) << status;
+    EXPECT_EQ(status.find(".."), std::string::npos) << status;
+    EXPECT_EQ(f.model->savedAssets().size(), 1u);
 }
 
 TEST(SharedSync, PersonalHistoriesArePreservedAndReported) {
@@ -233,6 +255,7 @@ TEST(SharedSync, UnpublishedReleaseHasItsOwnStatus) {
     f.start();
     f.sync();
     EXPECT_EQ(f.model->dailyStatus(), "The shared data release is being prepared. Your saved history is intact.");
+    EXPECT_EQ(f.model->status(), f.model->dailyStatus());
 }
 
 TEST(SharedSyncRecords, ManifestAndDownloadListChecks) {
