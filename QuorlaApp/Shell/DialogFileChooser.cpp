@@ -1,6 +1,8 @@
 #include "Shell/DialogFileChooser.hpp"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace orvanel {
@@ -12,22 +14,29 @@ QString filterText(const std::vector<std::string>& nameFilters) {
     return filters.join(";;");
 }
 
-std::optional<std::filesystem::path> chosen(const QString& file) {
+} // namespace
+
+QString DialogFileChooser::startFolder() const {
+    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return lastFolder_;
+    return QDir::homePath();
+}
+
+std::optional<std::filesystem::path> DialogFileChooser::remembered(const QString& file) {
     if (file.isEmpty()) return std::nullopt;
+    lastFolder_ = QFileInfo(file).absolutePath();
     return std::filesystem::path(file.toStdString());
 }
 
-} // namespace
-
 std::optional<std::filesystem::path> DialogFileChooser::chooseOpenFile(const std::string& message,
                                                                        const std::vector<std::string>& nameFilters) {
-    return chosen(QFileDialog::getOpenFileName(window_, QString::fromStdString(message), {}, filterText(nameFilters)));
+    return remembered(
+        QFileDialog::getOpenFileName(window_, QString::fromStdString(message), startFolder(), filterText(nameFilters)));
 }
 
 std::optional<std::filesystem::path> DialogFileChooser::chooseSaveFile(const std::string& defaultName,
                                                                        const std::vector<std::string>& nameFilters) {
-    return chosen(
-        QFileDialog::getSaveFileName(window_, {}, QString::fromStdString(defaultName), filterText(nameFilters)));
+    return remembered(QFileDialog::getSaveFileName(
+        window_, {}, QDir(startFolder()).filePath(QString::fromStdString(defaultName)), filterText(nameFilters)));
 }
 
 } // namespace orvanel
