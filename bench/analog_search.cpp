@@ -8,7 +8,8 @@
 // returns (tests/fixtures/market), each asset with its own volatility scale, on weekday dates.
 //
 //   bench_analog_search [--workers N] [--assets 100,500,1000] [--years 10,25]
-#include "../tests/Screening/MarketFixture.hpp"
+#include "../tests/Forecasting/ResampledUniverse.hpp"
+#include "BenchSupport.hpp"
 #include "Forecasting/ClosestPatternBank.hpp"
 #include "Store/Dates.hpp"
 
@@ -31,70 +32,15 @@
 namespace {
 
 using namespace quorla;
-using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t kBlock = 21;
-
-// SplitMix64: the same numbers on every platform and compiler.
-struct Random {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
-};
-
-std::vector<std::vector<double>> dowJonesLogReturns() {
-    std::vector<std::vector<double>> series;
-    const auto file = std::string(ORVANEL_MARKET_DATA_DIR) + "/DowJones30-stocks_1990-2001_close_long.csv";
-    for (const auto& [symbol, bars] : test::readMarketSeries(file)) {
-        std::vector<double> returns;
-        for (std::size_t i = 1; i < bars.size(); ++i) returns.push_back(std::log(bars[i].close / bars[i - 1].close));
-        series.push_back(std::move(returns));
-    }
-    return series;
-}
-
-// Weekdays from `years` before 2024-12-31 through that day.
-std::vector<Date> weekdays(int years) {
-    const Date last = *Dates::parse("2024-12-31");
-    const auto first = Dates::dayNumber(Dates::month(last, -12 * years)) - 7;
-    std::vector<Date> dates;
-    for (auto day = first; day <= Dates::dayNumber(last); ++day)
-        if (const auto weekday = ((day % 7) + 11) % 7; weekday != 0 && weekday != 6) dates.push_back(Dates::fromDayNumber(day));
-    return dates;
-}
+using namespace quorla::bench;
 
 std::vector<std::shared_ptr<const Asset>> pool(const std::vector<std::vector<double>>& returns, std::size_t count,
                                                int years) {
-    const auto dates = weekdays(years);
     std::vector<std::shared_ptr<const Asset>> assets;
-    for (std::size_t i = 0; i < count; ++i) {
-        Random random{0x5EED0000 + i};
-        const double scale = 0.6 + random.unit();
-        std::vector<PriceBar> bars;
-        bars.reserve(dates.size());
-        double close = 20 + 180 * random.unit();
-        while (bars.size() < dates.size()) {
-            const auto& series = returns[random.next() % returns.size()];
-            const std::size_t offset = random.next() % (series.size() - kBlock);
-            for (std::size_t k = 0; k < kBlock && bars.size() < dates.size(); ++k) {
-                bars.push_back(PriceBar{dates[bars.size()], close});
-                close *= std::exp(scale * series[offset + k]);
-            }
-        }
-        char symbol[32];
-        std::snprintf(symbol, sizeof symbol, "S%04zu", i);
-        assets.push_back(std::make_shared<const Asset>(symbol, std::string("Synthetic ") + symbol, AssetClass::stocks,
-                                                       "USD", std::move(bars), "Benchmark", "resampled", false));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        assets.push_back(std::make_shared<const Asset>(test::resampledAsset(returns, i, years)));
     return assets;
 }
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void runCase(const std::vector<std::vector<double>>& returns, std::size_t count, int years, Horizon lookback,
              unsigned workers) {
@@ -149,13 +95,6 @@ void runCase(const std::vector<std::vector<double>>& returns, std::size_t count,
     std::fflush(stdout);
 }
 
-std::vector<int> numbers(const char* text) {
-    std::vector<int> result;
-    std::stringstream list(text);
-    for (std::string item; std::getline(list, item, ',');) result.push_back(std::stoi(item));
-    return result;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +105,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--assets")) counts = numbers(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--years")) yearSet = numbers(argv[i + 1]);
     }
-    const auto returns = dowJonesLogReturns();
+    const auto returns =
+        test::dowJonesLogReturns(std::string(ORVANEL_MARKET_DATA_DIR) + "/DowJones30-stocks_1990-2001_close_long.csv");
     std::printf("five-closest bank and match of every asset, forecast 3M, %u worker(s), %u cores\n", workers,
                 std::thread::hardware_concurrency());
     std::printf("µs/target, strict µs = wall time of each pass / assets; peak MB includes the pool's own bars\n");
@@ -175,15 +115,7 @@ int main(int argc, char** argv) {
     for (const int years : yearSet)
         for (const int count : counts)
             for (const Horizon lookback : {Horizon::twelveMonths, Horizon::tenYears}) {
-                std::fflush(stdout);
-                const pid_t child = fork();
-                if (child == 0) {
-                    runCase(returns, static_cast<std::size_t>(count), years, lookback, workers);
-                    std::_Exit(0);
-                }
-                int status = 0;
-                waitpid(child, &status, 0);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                if (!inChild([&] { runCase(returns, static_cast<std::size_t>(count), years, lookback, workers); })) {
                     std::fprintf(stderr, "case %d assets, %d years, %s failed\n", count, years, label(lookback).c_str());
                     return 1;
                 }

@@ -4,6 +4,7 @@
 
 #include "../tests/Screening/MarketFixture.hpp"
 #include "../tests/Screening/PlainVolatilityScan.hpp"
+#include "BenchSupport.hpp"
 
 #include "Forecasting/ClosestPatternBank.hpp"
 #include "Screening/RelativeStrengthRankings.hpp"
@@ -25,15 +26,7 @@
 namespace {
 
 using namespace quorla;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using namespace quorla::bench;
 
 // Daily log returns of every real series, dates dropped.
 std::vector<std::vector<double>> realReturns() {

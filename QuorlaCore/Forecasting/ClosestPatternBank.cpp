@@ -45,6 +45,48 @@ void ClosestPatternBank::build(const std::vector<std::shared_ptr<const Asset>>& 
 }
 
 PatternResult ClosestPatternBank::match(const Asset& target, MatchScope scope, CancellationToken cancellation) const {
+    return matched(target, [&](const CrossAssetPatterns& library) {
+        return library.comparison(target, scope, ClosestPatternForecast::count, true, cancellation).legacy;
+    });
+}
+
+ClosestPatternBank::Batch ClosestPatternBank::search(std::vector<const Asset*> targets, MatchScope scope,
+                                                     CancellationToken cancellation,
+                                                     ShapeKernel::Variant variant) const {
+    Batch batch;
+    batch.targets = std::move(targets);
+    batch.positions.assign(batch.targets.size(), {nullptr, 0});
+    std::map<Horizon, std::vector<std::size_t>> members;
+    for (std::size_t t = 0; t < batch.targets.size(); ++t) {
+        const Asset& target = *batch.targets[t];
+        if (target.isStablecoin()) continue;
+        if (const auto lookback = ClosestPatternForecast::availableLookback(target, requested_);
+            lookback && banks_.contains(*lookback))
+            members[*lookback].push_back(t);
+    }
+    for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        if (cancellation.stop_requested()) break;
+        std::vector<const Asset*> group;
+        for (const auto t : member->second) group.push_back(batch.targets[t]);
+        const auto& search =
+            batch.searches
+                .try_emplace(member->first, banks_.at(member->first), std::move(group), scope, true, cancellation, variant)
+                .first->second;
+        for (std::size_t i = 0; i < member->second.size(); ++i) batch.positions[member->second[i]] = {&search, i};
+    }
+    return batch;
+}
+
+PatternResult ClosestPatternBank::match(const Batch& batch, std::size_t target, CancellationToken cancellation) const {
+    return matched(*batch.targets[target], [&](const CrossAssetPatterns& library) {
+        const auto [search, position] = batch.positions[target];
+        if (!search) return CrossAssetPatterns::Comparison{}.legacy;
+        return library.comparison(*search, position, ClosestPatternForecast::count, cancellation).legacy;
+    });
+}
+
+PatternResult ClosestPatternBank::matched(
+    const Asset& target, const std::function<PatternResult(const CrossAssetPatterns&)>& compare) const {
     if (target.isStablecoin()) {
         auto result = CrossAssetPatterns::emptyResult();
         result.requiresWeightedEstimate = true;
@@ -52,7 +94,7 @@ PatternResult ClosestPatternBank::match(const Asset& target, MatchScope scope, C
     }
     if (const auto lookback = ClosestPatternForecast::availableLookback(target, requested_)) {
         if (const auto library = banks_.find(*lookback); library != banks_.end()) {
-            auto result = library->second.comparison(target, scope, ClosestPatternForecast::count, true, cancellation).legacy;
+            auto result = compare(library->second);
             result.lookbackMonths = rawValue(*lookback);
             return ClosestPatternForecast::apply(result, target, forecast_);
         }

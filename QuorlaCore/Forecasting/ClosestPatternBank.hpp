@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Forecasting/AnalogSearchBatch.hpp"
 #include "Forecasting/CrossAssetPatterns.hpp"
 #include "Forecasting/PatternResult.hpp"
 #include "Store/Asset.hpp"
@@ -7,8 +8,10 @@
 #include "Store/MatchScope.hpp"
 #include "Support/Cancellation.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorla {
@@ -22,8 +25,22 @@ public:
     ClosestPatternBank(const std::vector<std::shared_ptr<const Asset>>& assets, Horizon lookback, Horizon forecast,
                        CancellationToken cancellation = {});
 
+    // Many targets scored at once, each in the library of its own look-back.
+    struct Batch {
+        std::vector<const Asset*> targets;
+        std::map<Horizon, AnalogSearchBatch> searches;
+        // Per target, its search and its position there; none without a library for its look-back.
+        std::vector<std::pair<const AnalogSearchBatch*, std::size_t>> positions;
+    };
+
     // The complete five-closest result of one asset.
     PatternResult match(const Asset& target, MatchScope scope, CancellationToken cancellation = {}) const;
+
+    // Scores every target against its library on every core; `targets` must outlive the batch.
+    Batch search(std::vector<const Asset*> targets, MatchScope scope, CancellationToken cancellation = {},
+                 ShapeKernel::Variant variant = ShapeKernel::widest()) const;
+    // The same result as match() for one target of the batch.
+    PatternResult match(const Batch& batch, std::size_t target, CancellationToken cancellation = {}) const;
 
     const std::map<Horizon, CrossAssetPatterns>& banks() const { return banks_; }
     Horizon requested() const { return requested_; }
@@ -31,6 +48,8 @@ public:
 
 private:
     void build(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
+    PatternResult matched(const Asset& target,
+                          const std::function<PatternResult(const CrossAssetPatterns&)>& compare) const;
     // The asset's own trailing clean path, without analogs.
     PatternResult observedOnly(const Asset& target) const;
 

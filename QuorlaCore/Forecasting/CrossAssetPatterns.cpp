@@ -1,19 +1,18 @@
 #include "Forecasting/CrossAssetPatterns.hpp"
 
+#include "Forecasting/AnalogSearchBatch.hpp"
 #include "Forecasting/PatternForecast.hpp"
 #include "Forecasting/SeriesHelpers.hpp"
+#include "Forecasting/ShapeKernel.hpp"
 #include "Forecasting/WeightedCalibration.hpp"
 #include "Forecasting/WeightedPatternForecast.hpp"
 #include "Forecasting/WeightedPatternPolicy.hpp"
 #include "Store/Dates.hpp"
 #include "Support/UnicodeText.hpp"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace quorla {
 namespace {
@@ -37,12 +36,6 @@ constexpr auto N = CrossAssetPatterns::kShapePoints;
 bool isGoodClose(double close) { return close > 0 && std::isfinite(close); }
 
 const PriceBar& bar(const Asset& asset, std::int64_t position) { return asset.bars[static_cast<std::size_t>(position)]; }
-
-// Several screening workers query at once; each keeps to one BLAS thread instead of one per core.
-void useSerialBlas() {
-    static std::once_flag once;
-    std::call_once(once, [] { openblas_set_num_threads(1); });
-}
 
 struct WindowFeatures {
     CrossAssetPatterns::Risk risk;
@@ -196,8 +189,7 @@ std::string CrossAssetPatterns::canonical(const Asset& asset) {
 PatternResult CrossAssetPatterns::emptyResult() { return PatternResult{}; }
 
 double CrossAssetPatterns::shapeDistance(double qq, double squaredNorm, double dot) {
-    const double d = qq + squaredNorm - 2 * dot;
-    return d >= 0 ? d / static_cast<double>(N) : 0;
+    return ShapeKernel::shapeDistance(qq, squaredNorm, dot);
 }
 
 double CrossAssetPatterns::riskAwareScore(double shape, const Risk& target, const Risk& candidate) {
@@ -242,21 +234,33 @@ std::optional<CrossAssetPatterns::TargetQuery> CrossAssetPatterns::targetQuery(c
     return query;
 }
 
-std::span<const double> CrossAssetPatterns::eligibleDots(const History& history, const TargetQuery& target,
-                                                         std::vector<double>& buffer) const {
+std::size_t CrossAssetPatterns::eligibleRows(const History& history, const TargetQuery& target) {
     const auto& bars = history.asset->bars;
     const auto eligibleEnd = std::partition_point(
         history.candidates.begin(), history.candidates.end(), [&](const Candidate& candidate) {
             return bars[static_cast<std::size_t>(candidate.future)].date < target.queryStart;
         });
-    const auto rows = static_cast<std::size_t>(eligibleEnd - history.candidates.begin());
+    return static_cast<std::size_t>(eligibleEnd - history.candidates.begin());
+}
+
+std::span<const double> CrossAssetPatterns::eligibleDots(const History& history, const TargetQuery& target,
+                                                         std::vector<double>& buffer) const {
+    const auto rows = eligibleRows(history, target);
     if (rows == 0) return {};
-    if (rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
-    useSerialBlas();
-    buffer.assign(rows, 0.0);
-    cblas_dgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(rows), static_cast<int>(N), 1.0, history.matrix.data(),
-                static_cast<int>(N), target.query.data(), 1, 0.0, buffer.data(), 1);
+    buffer.resize(rows);
+    ShapeKernel::rowDots(history.matrix.data(), rows, target.query.data(), buffer.data());
     return std::span<const double>(buffer.data(), rows);
+}
+
+std::size_t CrossAssetPatterns::instrumentOf(const TargetQuery& target) const {
+    const auto found = instruments_.find(target.canonicalKey);
+    return found == instruments_.end() ? instruments_.size() : found->second;
+}
+
+bool CrossAssetPatterns::serves(const History& history, std::size_t targetInstrument, const Asset& target,
+                                MatchScope scope) {
+    if (history.instrument == targetInstrument || history.asset->isDemo != target.isDemo) return false;
+    return scope != MatchScope::sameCategory || history.asset->category == target.category;
 }
 
 std::size_t CrossAssetPatterns::firstCounted(const History& history, const TargetQuery& target, std::size_t rows) {
@@ -285,33 +289,58 @@ CrossAssetPatterns::Comparison CrossAssetPatterns::comparison(const Asset& targe
                                                               CancellationToken cancellation) const {
     const auto query = targetQuery(target);
     if (!query) return {emptyResult(), emptyResult()};
-
-    const auto targetInstrument = instruments_.find(query->canonicalKey);
-    const auto skippedInstrument = targetInstrument == instruments_.end() ? instruments_.size() : targetInstrument->second;
-    std::vector<std::optional<Winner>> byShape(instruments_.size()), byScore(instruments_.size());
-    std::int64_t eligible = 0;
     std::vector<double> buffer;
-
-    for (std::size_t h = 0; h < histories_.size(); ++h) {
-        if (cancellation.stop_requested()) return {emptyResult(), emptyResult()};
+    const auto peerBest = [&](std::size_t h) {
         const History& history = histories_[h];
-        const Asset& asset = *history.asset;
-        if (history.instrument == skippedInstrument || asset.isDemo != target.isDemo) continue;
-        if (scope == MatchScope::sameCategory && asset.category != target.category) continue;
         const auto dots = eligibleDots(history, *query, buffer);
-
         std::optional<Winner> bestShape, bestScore;
-        for (std::size_t k = firstCounted(history, *query, dots.size()); k < dots.size(); ++k) {
-            ++eligible;
+        const auto first = firstCounted(history, *query, dots.size());
+        for (std::size_t k = first; k < dots.size(); ++k) {
             const double shape = shapeDistance(query->qq, history.squaredNorms[k], dots[k]);
             keepSmaller(bestShape, h, k, shape);
             if (!shapeOnly) keepSmaller(bestScore, h, k, riskAwareScore(shape, query->risk, history.candidates[k].risk));
         }
+        PeerBest best;
+        best.counted = static_cast<std::int64_t>(dots.size() - first);
+        if (bestShape) best.byShape = static_cast<std::int64_t>(bestShape->candidate), best.shape = bestShape->distance;
+        if (bestScore) best.byScore = static_cast<std::int64_t>(bestScore->candidate), best.score = bestScore->distance;
+        return best;
+    };
+    return compared(target, *query, scope, maximumPeers, shapeOnly, peerBest, cancellation);
+}
+
+CrossAssetPatterns::Comparison CrossAssetPatterns::comparison(const AnalogSearchBatch& batch, std::size_t target,
+                                                              std::int64_t maximumPeers,
+                                                              CancellationToken cancellation) const {
+    const auto& query = batch.query(target);
+    if (!query || batch.cancelled()) return {emptyResult(), emptyResult()};
+    const auto peerBest = [&](std::size_t h) { return batch.best(target, h); };
+    return compared(batch.target(target), *query, batch.scope(), maximumPeers, batch.shapeOnly(), peerBest,
+                    cancellation);
+}
+
+CrossAssetPatterns::Comparison CrossAssetPatterns::compared(const Asset& target, const TargetQuery& query,
+                                                            MatchScope scope, std::int64_t maximumPeers,
+                                                            bool shapeOnly,
+                                                            const std::function<PeerBest(std::size_t)>& peerBest,
+                                                            const CancellationToken& cancellation) const {
+    const auto targetInstrument = instrumentOf(query);
+    std::vector<std::optional<Winner>> byShape(instruments_.size()), byScore(instruments_.size());
+    std::int64_t eligible = 0;
+
+    for (std::size_t h = 0; h < histories_.size(); ++h) {
+        if (cancellation.stop_requested()) return {emptyResult(), emptyResult()};
+        const History& history = histories_[h];
+        if (!serves(history, targetInstrument, target, scope)) continue;
+        const PeerBest best = peerBest(h);
+        eligible += best.counted;
         // One window per instrument: an earlier history keeps an equal distance.
         auto& shapeSlot = byShape[history.instrument];
-        if (bestShape && (!shapeSlot || bestShape->distance < shapeSlot->distance)) shapeSlot = bestShape;
+        if (best.byShape >= 0 && (!shapeSlot || best.shape < shapeSlot->distance))
+            shapeSlot = Winner{h, static_cast<std::size_t>(best.byShape), best.shape};
         auto& scoreSlot = byScore[history.instrument];
-        if (bestScore && (!scoreSlot || bestScore->distance < scoreSlot->distance)) scoreSlot = bestScore;
+        if (best.byScore >= 0 && (!scoreSlot || best.score < scoreSlot->distance))
+            scoreSlot = Winner{h, static_cast<std::size_t>(best.byScore), best.score};
     }
 
     const auto ranked = [&](const std::vector<std::optional<Winner>>& table) {
@@ -332,14 +361,14 @@ CrossAssetPatterns::Comparison CrossAssetPatterns::comparison(const Asset& targe
         for (const auto& winner : winners) {
             const History& history = histories_[winner.history];
             matches.push_back(makeMatch(history, history.candidates[winner.candidate], std::sqrt(winner.distance),
-                                        *query, std::nullopt));
+                                        query, std::nullopt));
         }
         PatternResult result;
         result.agreement = PatternAgreement(matches, std::nullopt, PatternAgreement::targetCount, true, true);
         if (matches.size() > kMatchesShown) matches.erase(matches.begin() + kMatchesShown, matches.end());
         result.matches = std::move(matches);
-        result.queryStart = query->queryStart;
-        result.observedPath = query->observed;
+        result.queryStart = query.queryStart;
+        result.observedPath = query.observed;
         result.eligibleWindows = eligible;
         return result;
     };

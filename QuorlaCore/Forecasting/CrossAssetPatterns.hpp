@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace quorla {
+
+class AnalogSearchBatch;
 
 // The analog library of one look-back and one forecast length: every eligible history cut into
 // overlapping windows with a complete outcome, each window a standardised 49-point shape stored as
@@ -77,6 +80,16 @@ public:
         PatternResult riskAware;
     };
 
+    // What one peer history gives a target's search: its counted windows and its best by shape and by
+    // score (candidate positions, -1 for none).
+    struct PeerBest {
+        std::int64_t counted = 0;
+        std::int64_t byShape = -1;
+        double shape = 0;
+        std::int64_t byScore = -1;
+        double score = 0;
+    };
+
     CrossAssetPatterns(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast,
                        CancellationToken cancellation = {});
     CrossAssetPatterns(const std::vector<std::shared_ptr<const Asset>>& assets, Horizon lookback, Horizon forecast,
@@ -90,6 +103,10 @@ public:
     // The closest windows of other instruments, ranked by shape (`legacy`) and by shape with risk
     // penalties (`riskAware`); identical when `shapeOnly`. Empty results when the target cannot be searched.
     Comparison comparison(const Asset& target, MatchScope scope, std::int64_t maximumPeers, bool shapeOnly,
+                          CancellationToken cancellation = {}) const;
+    // The same comparison for one target of a batch scored against this library: the same matches,
+    // distances and order.
+    Comparison comparison(const AnalogSearchBatch& batch, std::size_t target, std::int64_t maximumPeers,
                           CancellationToken cancellation = {}) const;
 
     // The comparison of up to 20 peers with its estimate: weighted when a weighted policy is loaded
@@ -116,6 +133,13 @@ public:
     // target's first window bar; empty when there are none.
     std::span<const double> eligibleDots(const History& history, const TargetQuery& target,
                                          std::vector<double>& buffer) const;
+    // How many leading candidates have their outcome bar dated before the target's first window bar.
+    static std::size_t eligibleRows(const History& history, const TargetQuery& target);
+    // Position of the target's instrument among the library's instruments; past the last when it has none.
+    std::size_t instrumentOf(const TargetQuery& target) const;
+    // Whether a history may give the target analogs: another instrument, the same demo or real kind,
+    // and within the scope.
+    static bool serves(const History& history, std::size_t targetInstrument, const Asset& target, MatchScope scope);
     // Position of the first of the leading `rows` candidates whose window starts on or after the
     // target's earliest counted start; the ones before it are neither counted nor scored.
     static std::size_t firstCounted(const History& history, const TargetQuery& target, std::size_t rows);
@@ -135,6 +159,10 @@ public:
     static PatternResult emptyResult();
 
 private:
+    Comparison compared(const Asset& target, const TargetQuery& query, MatchScope scope, std::int64_t maximumPeers,
+                        bool shapeOnly, const std::function<PeerBest(std::size_t)>& peerBest,
+                        const CancellationToken& cancellation) const;
+
     void prepare(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
 
     std::vector<History> histories_;

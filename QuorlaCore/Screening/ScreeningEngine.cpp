@@ -1,5 +1,6 @@
 #include "Screening/ScreeningEngine.hpp"
 
+#include "Forecasting/AnalogSearchBatch.hpp"
 #include "Forecasting/ClosestPatternBank.hpp"
 #include "Forecasting/CrossAssetPatterns.hpp"
 #include "Forecasting/PatternForecast.hpp"
@@ -71,10 +72,15 @@ struct Run {
     bool useStrict;
     const Library& library;
     const Asset* market;
+    // The analog searches of every pool position, scored at once before the workers start.
+    const ClosestPatternBank::Batch* closest = nullptr;
+    const AnalogSearchBatch* comparisons = nullptr;
 };
 
-PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& library, const Asset& target,
-                                 CancellationToken token) {
+bool usesStrictSearch(bool useStrict) { return useStrict && StrictPatternPolicy::current().has_value(); }
+
+PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& library, std::size_t position,
+                                 const Asset& target, CancellationToken token) {
     if (run.useStrict) {
         if (const auto& policy = StrictPatternPolicy::current()) {
             auto strict = library.strictComparisons(target, run.scope, {*policy}, token);
@@ -82,7 +88,8 @@ PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& libra
                                                 StrictCalibration::current());
         }
     }
-    auto comparison = library.comparison(target, run.scope, kMaximumPeers, false, token);
+    auto comparison = run.comparisons ? library.comparison(*run.comparisons, position, kMaximumPeers, token)
+                                      : library.comparison(target, run.scope, kMaximumPeers, false, token);
     if (const auto& weighted = WeightedPatternPolicy::current())
         return WeightedPatternForecast::apply(comparison.riskAware, target, run.forecast, *weighted,
                                               WeightedCalibration::current());
@@ -92,15 +99,16 @@ PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& libra
     return chosen;
 }
 
-PatternResult analogForecast(const Run& run, const Asset& target, CancellationToken token) {
-    if (const auto* bank = std::get_if<ClosestPatternBank>(&run.library)) return bank->match(target, run.scope, token);
-    return crossAssetForecast(run, std::get<CrossAssetPatterns>(run.library), target, token);
+PatternResult analogForecast(const Run& run, std::size_t position, const Asset& target, CancellationToken token) {
+    if (const auto* bank = std::get_if<ClosestPatternBank>(&run.library))
+        return run.closest ? bank->match(*run.closest, position, token) : bank->match(target, run.scope, token);
+    return crossAssetForecast(run, std::get<CrossAssetPatterns>(run.library), position, target, token);
 }
 
-ScreenResult screenOne(const Run& run, const Asset& asset, CancellationToken token) {
-    const auto cut = hundredYearCut(asset);
-    const Asset& working = cut ? *cut : asset;
-    auto pattern = analogForecast(run, working, token);
+// `working` is the asset or its hundred-year cut.
+ScreenResult screenOne(const Run& run, std::size_t position, const Asset& asset, const Asset& working,
+                       CancellationToken token) {
+    auto pattern = analogForecast(run, position, working, token);
     std::optional<SignalSummary> signal;
     // Five-closest results never take the calibrated signal.
     if (run.useSignal && !pattern.usesClosestMatches) {
@@ -157,8 +165,32 @@ std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, H
     const Library library = useClosest && !useStrict
                                 ? Library(std::in_place_type<ClosestPatternBank>, pool, lookback, forecast, token)
                                 : Library(std::in_place_type<CrossAssetPatterns>, pool, lookback, forecast, token);
-    const Run run{forecast, scope, useSignal, useStrict, library, detail::marketAsset(pool)};
     if (token.stop_requested()) return {};
+
+    std::vector<std::optional<Asset>> cuts;
+    cuts.reserve(pool.size());
+    for (const auto& asset : pool) cuts.push_back(hundredYearCut(*asset));
+    std::vector<const Asset*> working;
+    working.reserve(pool.size());
+    for (std::size_t position = 0; position < pool.size(); ++position)
+        working.push_back(cuts[position] ? &*cuts[position] : pool[position].get());
+
+    // Every target's analog search at once, on every core; the workers then only merge and rank.
+    std::optional<ClosestPatternBank::Batch> closest;
+    std::optional<AnalogSearchBatch> comparisons;
+    if (const auto* bank = std::get_if<ClosestPatternBank>(&library))
+        closest.emplace(bank->search(working, scope, token));
+    else if (!usesStrictSearch(useStrict))
+        comparisons.emplace(std::get<CrossAssetPatterns>(library), working, scope, false, token);
+    if (token.stop_requested()) return {};
+    const Run run{forecast,
+                  scope,
+                  useSignal,
+                  useStrict,
+                  library,
+                  detail::marketAsset(pool),
+                  closest ? &*closest : nullptr,
+                  comparisons ? &*comparisons : nullptr};
 
     const auto positions = detail::dealt(pool.size());
     std::vector<std::vector<std::pair<std::size_t, ScreenResult>>> lists(positions.size());
@@ -169,7 +201,7 @@ std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, H
             workers.emplace_back([&, w](std::stop_token stop) {
                 for (const std::size_t position : positions[w]) {
                     if (stop.stop_requested()) return;
-                    lists[w].emplace_back(position, screenOne(run, *pool[position], stop));
+                    lists[w].emplace_back(position, screenOne(run, position, *pool[position], *working[position], stop));
                 }
             });
         // The caller's cancellation reaches each worker through the worker's own stop token.

@@ -1,0 +1,139 @@
+#include "Forecasting/AnalogSearchBatch.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <numeric>
+#include <thread>
+
+namespace quorla {
+
+using ShapeKernel::kLanes;
+using ShapeKernel::kPoints;
+
+// Up to kLanes targets scored together, their shapes point-major so that one load serves all lanes.
+struct AnalogSearchBatch::Block {
+    alignas(64) std::array<double, kPoints * kLanes> queries{};
+    std::array<double, kLanes> qq{};
+    std::array<std::size_t, kLanes> targets{};
+    std::array<std::size_t, kLanes> instruments{};
+    std::size_t count = 0;
+};
+
+AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vector<const Asset*> targets,
+                                     MatchScope scope, bool shapeOnly, CancellationToken cancellation,
+                                     ShapeKernel::Variant variant, unsigned threads)
+    : targets_(std::move(targets)), scope_(scope), shapeOnly_(shapeOnly) {
+    queries_.reserve(targets_.size());
+    for (const Asset* target : targets_) queries_.push_back(library.targetQuery(*target));
+
+    // Targets that can share a peer's windows sit in the same blocks: the same demo or real kind, and
+    // within a category scope the same category.
+    std::vector<std::size_t> order;
+    for (std::size_t t = 0; t < targets_.size(); ++t)
+        if (queries_[t]) order.push_back(t);
+    const auto kind = [&](std::size_t t) {
+        const Asset& asset = *targets_[t];
+        return std::pair{asset.isDemo, scope == MatchScope::sameCategory ? static_cast<int>(asset.category) : 0};
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kind(a) < kind(b); });
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (blocks.empty() || blocks.back().count == kLanes || kind(order[i]) != kind(blocks.back().targets[0]))
+            blocks.emplace_back();
+        Block& block = blocks.back();
+        const std::size_t lane = block.count++;
+        const auto& query = *queries_[order[i]];
+        for (std::size_t p = 0; p < kPoints; ++p) block.queries[p * kLanes + lane] = query.query[p];
+        block.qq[lane] = query.qq;
+        block.targets[lane] = order[i];
+        block.instruments[lane] = library.instrumentOf(query);
+    }
+
+    const std::size_t histories = library.histories().size();
+    byShape_.resize(histories * targets_.size());
+    if (!shapeOnly_) byScore_.resize(histories * targets_.size());
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto work = [&] {
+        std::vector<double> dots;
+        for (std::size_t h = next++; h < histories; h = next++) {
+            for (const Block& block : blocks) {
+                // A stop request ends the work within one tile: one peer against one block of targets.
+                if (cancellation.stop_requested()) {
+                    stopped = true;
+                    return;
+                }
+                score(library, block, h, variant, dots);
+            }
+        }
+    };
+    const unsigned workers = std::max(1u, threads ? threads : std::thread::hardware_concurrency());
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+    }
+    cancelled_ = stopped;
+}
+
+void AnalogSearchBatch::score(const CrossAssetPatterns& library, const Block& block, std::size_t h,
+                              ShapeKernel::Variant variant, std::vector<double>& dots) {
+    const auto& history = library.histories()[h];
+    std::array<std::int64_t, kLanes> from{}, to{};
+    std::size_t begin = history.candidates.size(), end = 0;
+    for (std::size_t lane = 0; lane < block.count; ++lane) {
+        const std::size_t t = block.targets[lane];
+        if (!CrossAssetPatterns::serves(history, block.instruments[lane], *targets_[t], scope_)) continue;
+        const auto& query = *queries_[t];
+        const auto rows = CrossAssetPatterns::eligibleRows(history, query);
+        const auto first = CrossAssetPatterns::firstCounted(history, query, rows);
+        from[lane] = static_cast<std::int64_t>(first);
+        to[lane] = static_cast<std::int64_t>(rows);
+        if (first < rows) begin = std::min(begin, first), end = std::max(end, rows);
+    }
+
+    std::array<ShapeKernel::LaneBest, kLanes> best{};
+    if (begin < end) {
+        const ShapeKernel::Tile tile{history.matrix.data(), history.squaredNorms.data(), begin, end,
+                                    block.queries.data(), block.qq.data(), from.data(), to.data()};
+        if (!shapeOnly_) dots.resize((end - begin) * kLanes);
+        ShapeKernel::scoreTile(tile, best.data(), shapeOnly_ ? nullptr : dots.data(), variant);
+    }
+
+    const std::size_t row = h * targets_.size();
+    for (std::size_t lane = 0; lane < block.count; ++lane) {
+        const std::size_t t = block.targets[lane];
+        byShape_[row + t] = {best[lane].distance, static_cast<std::int32_t>(best[lane].row),
+                             static_cast<std::int32_t>(to[lane] - from[lane])};
+        if (shapeOnly_) continue;
+        // The risk-aware score, window by window in candidate order, as the search of one target keeps it.
+        const auto& query = *queries_[t];
+        Slot scored{std::numeric_limits<double>::infinity(), -1, 0};
+        for (auto k = from[lane]; k < to[lane]; ++k) {
+            const auto position = static_cast<std::size_t>(k);
+            const double dot = dots[(position - begin) * kLanes + lane];
+            const double shape = CrossAssetPatterns::shapeDistance(query.qq, history.squaredNorms[position], dot);
+            const double value = CrossAssetPatterns::riskAwareScore(shape, query.risk, history.candidates[position].risk);
+            if (value < scored.distance) scored = {value, static_cast<std::int32_t>(k), 0};
+        }
+        byScore_[row + t] = scored;
+    }
+}
+
+CrossAssetPatterns::PeerBest AnalogSearchBatch::best(std::size_t target, std::size_t history) const {
+    const std::size_t slot = history * targets_.size() + target;
+    CrossAssetPatterns::PeerBest entry;
+    entry.counted = byShape_[slot].counted;
+    entry.byShape = byShape_[slot].candidate;
+    entry.shape = byShape_[slot].distance;
+    if (!shapeOnly_) {
+        entry.byScore = byScore_[slot].candidate;
+        entry.score = byScore_[slot].distance;
+    }
+    return entry;
+}
+
+} // namespace quorla
