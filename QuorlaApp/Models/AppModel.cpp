@@ -4,6 +4,7 @@
 #include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
 #include "Models/MarketQuoteStore.hpp"
+#include "Models/SignalConfluenceModel.hpp"
 
 #include "Acquisition/DailyRefreshSettings.hpp"
 #include "Acquisition/DemoData.hpp"
@@ -92,6 +93,12 @@ AppModel::~AppModel() = default;
 
 void AppModel::initialiseState() {
     quotes_ = new MarketQuoteStore(this);
+    technical_ = new ChartPatternModel(environment_.chartPatternScan, this);
+    technical_->setOnlyWatchlist(onlyWatchlist_);
+    technical_->setWatchlist(watchlist_);
+    connect(technical_, &ChartPatternModel::scanFailed, this,
+            [this](const std::string& reason) { setError("Chart-pattern scan failed: " + reason); });
+    confluence_ = new SignalConfluenceModel(this);
     universe_ = environment_.loadUniverse ? environment_.loadUniverse() : quorla::MarketUniverse::bundled();
     appearance_ = appearanceFromStoredValue(environment_.storedAppearance);
     chartScale_ = environment_.storedChartScale == std::optional<std::string>("Log") ? quorla::ChartScale::logarithmic
@@ -125,10 +132,13 @@ void AppModel::setDirection(std::string value) {
 void AppModel::setMinimumAgreement(double value) {
     assignFilterInput(minimumAgreement_, value, Property::minimumAgreement);
 }
+// The chart-pattern model's copies follow before anyone hears of the change, whichever screen shows.
 void AppModel::setOnlyWatchlist(bool value) {
+    technical_->setOnlyWatchlist(value);
     assignFilterInput(onlyWatchlist_, value, Property::onlyWatchlist);
 }
 void AppModel::setWatchlist(std::set<std::string> value) {
+    technical_->setWatchlist(value);
     assignFilterInput(watchlist_, std::move(value), Property::watchlist);
 }
 void AppModel::setSelectedID(std::optional<std::string> value) { assign(selectedID_, std::move(value), Property::selectedID); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppAppearance.hpp"
+#include "Models/ChartPatternModel.hpp"
 #include "Models/DataLocations.hpp"
 #include "Models/Screen.hpp"
 
@@ -45,6 +46,7 @@ namespace orvanel {
 
 class FileChooser;
 class MarketQuoteStore;
+class SignalConfluenceModel;
 struct SharedSyncOutcome;
 
 // One screening run over the eligible assets; a stop request ends it early with no results.
@@ -67,6 +69,7 @@ struct AppModelEnvironment {
     FileChooser* fileChooser = nullptr;
     std::shared_ptr<quorla::HttpClient> http; // provider downloads; empty: a default client
     std::string yahooBaseURL;                  // empty: the provider's own address
+    ChartPatternScanFunction chartPatternScan; // empty: the chart-pattern scanner
 
     // The real process: environment variables, XDG folders, QSettings, the shipped resources.
     static AppModelEnvironment fromProcess();
@@ -209,14 +212,20 @@ public:
     void syncSharedData(std::shared_ptr<quorla::ZervClient> client);
     void cancelSharedSync();
     MarketQuoteStore& quotes() const { return *quotes_; }
+    // The Chart Patterns and Signal Confluence screens' models, made once at start-up.
+    ChartPatternModel& technical() const { return *technical_; }
+    SignalConfluenceModel& confluence() const { return *confluence_; }
 
     // Runs the provider download queue; one at a time.
     void startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force);
     void stopYahooSync();
 
-    // The current list as CSV, and its export to a file the user chooses.
+    // The current list as CSV (the chart-pattern rows on Chart Patterns), and its export to a file the
+    // user chooses.
     std::string csvContents();
     void exportResults();
+    // The Chart Patterns screen's own export of the formations shown.
+    void exportChartPatterns();
 
     // Writes a standalone copy of the database where the user chooses.
     void exportDatabase();
@@ -278,6 +287,8 @@ private:
     void runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client);
     void finishSharedSync(SharedSyncOutcome& outcome);
     void failSharedSync(std::exception_ptr failure);
+    // Asks for a file and writes text to it atomically; false when cancelled or failed (the reason in error).
+    bool writeChosenFile(const std::string& defaultName, const std::string& text);
     void watcherPass();
     void dropFilteredSnapshot();
     void setResults(std::vector<quorla::ScreenResult> value);
@@ -337,6 +348,8 @@ private:
 
     quorla::MarketUniverse universe_;
     MarketQuoteStore* quotes_ = nullptr;
+    ChartPatternModel* technical_ = nullptr;
+    SignalConfluenceModel* confluence_ = nullptr;
     std::stop_source sharedSync_;
     std::stop_source yahooSync_;
     std::shared_ptr<quorla::HistoryStore> database_;

@@ -1,33 +1,47 @@
 // Exports of the current screen.
 #include "Models/AppModel.hpp"
 
+#include "Models/ChartPatternModel.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/ScreenResultsCsv.hpp"
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace orvanel {
 
 std::string AppModel::csvContents() {
+    if (screen_ == Screen::chartPatterns) return technical_->csvContents();
     ScreenExportSettings settings{lookback_, forecast_, matchScope_, patternRanking_, std::nullopt};
     if (agreementDirection()) settings.minimumAgreement = minimumAgreement_;
     return screenResultsCsv(filtered(), settings);
 }
 
-void AppModel::exportResults() {
-    if (!environment_.fileChooser) return;
-    const auto destination =
-        environment_.fileChooser->chooseSaveFile("quorla-screen.csv", {"Comma-separated text (*.csv)"});
-    if (!destination) return;
-    const auto text = csvContents();
+bool AppModel::writeChosenFile(const std::string& defaultName, const std::string& text) {
+    if (!environment_.fileChooser) return false;
+    const auto destination = environment_.fileChooser->chooseSaveFile(defaultName, {"Comma-separated text (*.csv)"});
+    if (!destination) return false;
     QSaveFile file(QString::fromStdString(destination->string()));
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !file.commit()) {
         setError(file.errorString().toStdString());
-        return;
+        return false;
     }
-    setStatus("Exported " + std::to_string(filtered().size()) + " results");
+    return true;
 }
+
+void AppModel::exportResults() {
+    const bool chartPatterns = screen_ == Screen::chartPatterns;
+    const auto text = csvContents();
+    if (!writeChosenFile("quorla-screen.csv", text)) return;
+    // The chart-pattern text ends every line and skips formations whose scan is gone: count its lines.
+    const auto rows = chartPatterns ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1
+                                    : filtered().size();
+    setStatus("Exported " + std::to_string(rows) + " results");
+}
+
+void AppModel::exportChartPatterns() { writeChosenFile("Orvanel-chart-patterns.csv", technical_->csvContents()); }
 
 } // namespace orvanel

@@ -1,5 +1,7 @@
 #include "Models/ScreenResultsCsv.hpp"
 
+#include "Models/CsvField.hpp"
+
 #include "Forecasting/ClosestPatternForecast.hpp"
 #include "Forecasting/WeightedPatternPolicy.hpp"
 #include "Store/Dates.hpp"
@@ -24,15 +26,6 @@ constexpr const char* kHeader =
     "strict_policy,quality_candidate_count,minimum_accepted_matches,qualified_forecast,peer_match_quality,"
     "effective_lookback_months,matching_method,match_4_asset,match_4_start,match_4_end,match_5_asset,match_5_start,"
     "match_5_end,peer_range_lower_return,peer_range_upper_return,peer_range_lower_path,peer_range_upper_path";
-
-std::string quotedField(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
 
 std::string number(std::optional<double> value) { return value ? quorla::formatDouble(*value) : std::string(); }
 std::string number(double value) { return quorla::formatDouble(value); }

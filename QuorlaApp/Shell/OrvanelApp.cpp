@@ -110,6 +110,9 @@ void OrvanelApp::installMenus(bool canImport) {
     if (canImport) actions.chooseCSV = [this] { model_->chooseCSV(); };
     actions.exportResults = [this] { model_->exportResults(); };
     actions.recompute = [this] { model_->recompute(); };
+    actions.forceChartPatternScan = [this] {
+        model_->technical().load(model_->assets(), model_->assetRevision(), true, quorla::Date::now());
+    };
     actions.showAlerts = [this] { model_->setShowAlerts(true); };
     actions.syncSharedData = [this] { tasks_->startSingleSync(); };
     actions.checkForUpdates = [this] { updater_->controller().checkForUpdates(); };

@@ -206,20 +206,6 @@ TEST(FileSize, DecimalUnits) {
 namespace orvanel {
 namespace {
 
-class FakeChooser : public FileChooser {
-public:
-    std::optional<std::filesystem::path> next;
-    std::string lastMessage;
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string& message,
-                                                        const std::vector<std::string>&) override {
-        lastMessage = message;
-        return next;
-    }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::vector<std::string>&) override {
-        return next;
-    }
-};
-
 TEST(AppModelImport, StoreMakesTheSavedHistoriesTheWorkspace) {
     quorla::test::TempDir root;
     test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "A", {1, 2}),
@@ -245,7 +231,7 @@ TEST(AppModelImport, StoreMakesTheSavedHistoriesTheWorkspace) {
 
 TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
     quorla::test::TempDir root;
-    FakeChooser chooser;
+    test::FakeChooser chooser;
     auto environment = test::testEnvironment(root);
     environment.fileChooser = &chooser;
     auto model = startModel(environment);
@@ -276,7 +262,7 @@ namespace {
 TEST(AppModelBackup, CopiesALiveDatabase) {
     quorla::test::TempDir root;
     test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "LIVE", {1, 2, 3})});
-    FakeChooser chooser;
+    test::FakeChooser chooser;
     auto environment = test::testEnvironment(root);
     environment.fileChooser = &chooser;
     auto model = startModel(environment);

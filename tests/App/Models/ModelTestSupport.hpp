@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppModel.hpp"
+#include "Models/FileChooser.hpp"
 
 #include "Store/Dates.hpp"
 #include "Store/HistoryStore.hpp"
@@ -59,5 +60,23 @@ inline void writeDatabase(const std::filesystem::path& file, const std::vector<q
     quorla::HistoryStore store(file, false);
     for (const auto& asset : assets) store.replace(asset, false);
 }
+
+// Open and save panels that answer with a prepared path, or cancel when it is empty.
+class FakeChooser : public FileChooser {
+public:
+    std::optional<std::filesystem::path> next;
+    std::string lastMessage;
+    std::string lastDefaultName;
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string& message,
+                                                        const std::vector<std::string>&) override {
+        lastMessage = message;
+        return next;
+    }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string& defaultName,
+                                                        const std::vector<std::string>&) override {
+        lastDefaultName = defaultName;
+        return next;
+    }
+};
 
 } // namespace orvanel::test
