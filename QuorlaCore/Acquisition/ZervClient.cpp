@@ -79,7 +79,7 @@ std::size_t ZervClient::replyLimit(const std::string& name) {
 }
 
 std::string ZervClient::request(const std::string& name, const Json& body, const std::optional<std::string>& credential,
-                                CancellationToken token) {
+                                CancellationToken token, const std::vector<HttpHeader>& headers) {
     std::optional<std::string> bearer = credential;
     if (!bearer) {
         std::lock_guard lock(credentialMutex_);
@@ -92,6 +92,7 @@ std::string ZervClient::request(const std::string& name, const Json& body, const
     call.url = options_.projectURL + "/functions/v1/" + name;
     call.body = body.dump();
     call.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + *bearer}};
+    call.headers.insert(call.headers.end(), headers.begin(), headers.end());
     call.idleTimeout = kFunctionIdleTimeout;
     call.totalTimeout = kTransferTimeout;
     call.refuseRedirects = true;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorla {
 
@@ -40,10 +41,12 @@ public:
     // The credential used by calls that pass none.
     void setCredential(std::optional<std::string> credential);
 
-    // POSTs `body` to the function and returns the body of a 200 reply. Throws ZervNetworkError,
-    // HttpError for transport failures, CancellationError, or the serializer's error.
+    // POSTs `body` to the function and returns the body of a 200 reply. `headers` go out after the
+    // client's own (a caller's identity for one function, say). Throws ZervNetworkError, HttpError for
+    // transport failures, CancellationError once the token asks to stop, or the serializer's error.
     std::string request(const std::string& name, const Json& body,
-                        const std::optional<std::string>& credential = std::nullopt, CancellationToken token = {});
+                        const std::optional<std::string>& credential = std::nullopt, CancellationToken token = {},
+                        const std::vector<HttpHeader>& headers = {});
 
     // The bytes of a signed object, which must be exactly `maximumBytes` long.
     std::string download(const std::string& url, std::size_t maximumBytes, CancellationToken token = {});

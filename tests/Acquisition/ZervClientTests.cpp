@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 using namespace quorla;
 using test::LoopbackServer;
@@ -32,6 +33,8 @@ public:
             lastAuthorization = request.get_header_value("Authorization");
             lastContentType = request.get_header_value("Content-Type");
             lastBody = request.body;
+            lastDevice = request.get_header_value("X-Orvanel-Device");
+            if (stall) std::this_thread::sleep_for(std::chrono::seconds(2));
             answer(reply, response);
         });
         server_.server().Get(R"(/storage/v1/object/sign/.*)", [this](const httplib::Request& request,
@@ -57,7 +60,8 @@ public:
     Reply reply;
     std::atomic<int> requests{0};
     std::atomic<int> redirectTargetHits{0};
-    std::string lastFunction, lastAuthorization, lastContentType, lastBody;
+    std::atomic<bool> stall{false};
+    std::string lastFunction, lastAuthorization, lastContentType, lastBody, lastDevice;
 
 private:
     void answer(const Reply& planned, httplib::Response& response) const {
@@ -99,6 +103,28 @@ TEST(ZervClient, PostsJsonWithTheBearerCredential) {
 
     client.request("zerv-alerts", Json::object(), std::string("given"));
     EXPECT_EQ(backend.lastAuthorization, "Bearer given");
+    EXPECT_EQ(backend.lastDevice, "");
+
+    // A caller's own header goes along with the client's.
+    client.request("zerv-alerts", Json::object(), std::nullopt, {}, {{"X-Orvanel-Device", "abc"}});
+    EXPECT_EQ(backend.lastDevice, "abc");
+    EXPECT_EQ(backend.lastAuthorization, "Bearer sb_publishable_stored");
+    EXPECT_EQ(backend.lastContentType, "application/json");
+}
+
+TEST(ZervClient, AStopEndsARunningRequest) {
+    Backend backend;
+    auto client = backend.client();
+    client.setCredential("key");
+    backend.stall = true;
+    std::stop_source stop;
+    std::jthread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(client.request("zerv-alerts", Json::object(), std::nullopt, stop.get_token()), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 }
 
 TEST(ZervClient, WithoutCredentialNothingIsSent) {
