@@ -23,5 +23,8 @@ inline constexpr std::string_view supabasePublishableKey = ProductDeployment::su
 inline constexpr std::string_view website = ProductDeployment::website;
 // "terms.html" and "privacy.html" live under this address.
 inline constexpr std::string_view policyWebsite = ProductDeployment::policyWebsite;
+// The Telegram bot that delivers alerts (without the "@"), and the host of Telegram's public links.
+inline constexpr std::string_view alertsBotHandle = ProductDeployment::alertsBotHandle;
+inline constexpr std::string_view telegramHost = "t.me";
 
 } // namespace quorla::ProductConfiguration

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace quorla {
 namespace {
@@ -27,6 +28,15 @@ TEST(ProductConfiguration, DeploymentValuesHaveTheirForms) {
     EXPECT_FALSE(P::supabaseProjectURL.ends_with("/"));
     EXPECT_EQ(std::count(P::bundleIdentifier.begin(), P::bundleIdentifier.end(), '.'), 2);
     EXPECT_NE(P::supportEmail.find('@'), std::string_view::npos);
+
+    const auto bot = P::alertsBotHandle;
+    EXPECT_GE(bot.size(), 5u);
+    EXPECT_LE(bot.size(), 32u);
+    EXPECT_TRUE(std::all_of(bot.begin(), bot.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }));
+    std::string ending(bot.substr(bot.size() - 3));
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(ending, "bot");
+    EXPECT_EQ(P::telegramHost, "t.me");
 }
 
 } // namespace

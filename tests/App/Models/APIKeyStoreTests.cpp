@@ -1,34 +1,18 @@
 #include "Models/APIKeyStore.hpp"
 #include "ModelTestSupport.hpp"
 
+#include "App/MemorySecrets.hpp"
+
 #include "Store/DataError.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 namespace orvanel {
 namespace {
 
-class FakeSecrets : public SecretStore {
-public:
-    std::map<std::pair<std::string, std::string>, std::string> items;
-    bool available = true;
-    Status read(const std::string& service, const std::string& account, std::string& value) override {
-        if (!available) return Status::failed;
-        const auto found = items.find({service, account});
-        if (found == items.end()) return Status::notFound;
-        value = found->second;
-        return Status::ok;
-    }
-    Status write(const std::string& service, const std::string& account, const std::string& value) override {
-        if (!available || failWrites) return Status::failed;
-        items[{service, account}] = value;
-        return Status::ok;
-    }
-    bool failWrites = false;
-};
+using FakeSecrets = test::MemorySecrets;
 
 TEST(APIKeyStore, ReadsAndSavesOneItem) {
     FakeSecrets secrets;

@@ -4,16 +4,15 @@
 #include "ModelTestSupport.hpp"
 
 #include "Acquisition/ZervClient.hpp"
-#include "Store/ArchiveTestSupport.hpp"
 #include "Support/CurlHttpClient.hpp"
-#include "support/LoopbackServer.hpp"
+#include "Store/ArchiveTestSupport.hpp"
+#include "support/LoopbackBackend.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <mutex>
 
 namespace orvanel {
 namespace {
@@ -21,84 +20,7 @@ namespace {
 using quorla::AssetClass;
 using quorla::Json;
 
-// Plays the backend: the "zerv-device" manifest and download functions, "zerv-quotes", and signed objects.
-class FakeBackend {
-public:
-    FakeBackend() : server_(quorla::test::LoopbackServer::Scheme::https) {
-        server_.server().Post(R"(/functions/v1/([a-z-]+))", [this](const httplib::Request& request,
-                                                                   httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            const auto body = Json::parse(request.body);
-            if (request.matches[1] == "zerv-quotes") {
-                ++quoteRequests;
-                response.set_content(R"({"quotes":[]})", "application/json");
-                return;
-            }
-            if (manifestError) {
-                response.status = 503;
-                response.set_content(Json{{"error", *manifestError}}.dump(), "application/json");
-                return;
-            }
-            if (body["action"] == "manifest") {
-                Json assets = Json::array();
-                for (const auto& release : releases) assets.push_back(release.entry);
-                response.set_content(Json{{"version", 1}, {"assets", assets}}.dump(), "application/json");
-                return;
-            }
-            downloadBatchSizes.push_back(body["assets"].size());
-            Json downloads = Json::array();
-            for (const auto& wanted : body["assets"])
-                for (const auto& release : releases)
-                    if (release.entry.assetID == wanted["id"])
-                        downloads.push_back({{"id", release.entry.assetID},
-                                             {"revision", release.entry.revision},
-                                             {"bytes", release.entry.bytes},
-                                             {"url", server_.url("/storage/v1/object/sign/zerv-history/" +
-                                                                 release.entry.revision + "?token=t")}});
-            response.set_content(Json{{"downloads", downloads}}.dump(), "application/json");
-        });
-        server_.server().Get(R"(/storage/v1/object/sign/zerv-history/([0-9a-f]+))",
-                             [this](const httplib::Request& request, httplib::Response& response) {
-                                 std::lock_guard lock(mutex_);
-                                 for (const auto& release : releases)
-                                     if (release.entry.revision == request.matches[1]) {
-                                         response.set_content(release.served, "application/octet-stream");
-                                         return;
-                                     }
-                                 response.status = 404;
-                             });
-        server_.start();
-    }
-
-    void publish(const quorla::Asset& asset, bool corrupt = false) {
-        const auto body = quorla::test::snapshotBody(asset);
-        Release release{quorla::test::releaseOf(asset, body), body};
-        if (corrupt) release.served[release.served.size() / 2] ^= 1;
-        releases.push_back(release);
-    }
-
-    std::shared_ptr<quorla::ZervClient> client() const {
-        auto http = std::make_shared<quorla::CurlHttpClient>(
-            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
-        auto client =
-            std::make_shared<quorla::ZervClient>(quorla::ZervClient::Options{server_.url(), {}}, std::move(http));
-        client->setCredential("sb_publishable_test");
-        return client;
-    }
-
-    struct Release {
-        quorla::SharedAssetRevision entry;
-        std::string served;
-    };
-    std::vector<Release> releases;
-    std::vector<std::size_t> downloadBatchSizes;
-    std::optional<std::string> manifestError;
-    int quoteRequests = 0;
-
-private:
-    std::mutex mutex_;
-    quorla::test::LoopbackServer server_;
-};
+using FakeBackend = quorla::test::LoopbackBackend;
 
 quorla::Asset archived(const std::string& symbol, int bars = 3) {
     return quorla::test::makeAsset(AssetClass::stocks, symbol, quorla::test::dailyBars("2024-01-01", bars));

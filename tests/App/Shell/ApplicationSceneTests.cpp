@@ -8,12 +8,10 @@
 #include "Shell/OrvanelApp.hpp"
 
 #include "Acquisition/ZervClient.hpp"
-#include "Support/CurlHttpClient.hpp"
-#include "Support/Json.hpp"
 
 #include "App/EventLoop.hpp"
 #include "ShellTestSupport.hpp"
-#include "support/LoopbackServer.hpp"
+#include "support/LoopbackBackend.hpp"
 
 #include <QAction>
 #include <QListView>
@@ -24,45 +22,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 
 namespace orvanel {
 namespace {
-
-// Counts the backend calls the window's loops make; the shared archive is empty.
-class CountingBackend {
-public:
-    CountingBackend() : server_(quorla::test::LoopbackServer::Scheme::https) {
-        server_.server().Post(R"(/functions/v1/([a-z-]+))", [this](const httplib::Request& request,
-                                                                   httplib::Response& response) {
-            if (request.matches[1] == "zerv-quotes") {
-                ++quoteRequests;
-                response.set_content(R"({"quotes":[]})", "application/json");
-            } else if (request.matches[1] == "zerv-device") {
-                ++manifestRequests;
-                response.set_content(R"({"version":1,"assets":[]})", "application/json");
-            } else {
-                response.status = 404;
-            }
-        });
-        server_.start();
-    }
-
-    std::shared_ptr<quorla::ZervClient> client() const {
-        auto http = std::make_shared<quorla::CurlHttpClient>(
-            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
-        auto client = std::make_shared<quorla::ZervClient>(quorla::ZervClient::Options{server_.url(), {}}, std::move(http));
-        client->setCredential("sb_publishable_test");
-        return client;
-    }
-
-    std::atomic<int> manifestRequests{0};
-    std::atomic<int> quoteRequests{0};
-
-private:
-    quorla::test::LoopbackServer server_;
-};
 
 bool waitFor(const std::function<bool()>& condition, int seconds = 60) {
     return test::processEventsUntil(condition, seconds * 1000);
@@ -78,7 +41,7 @@ QAction* menuAction(QMenuBar& bar, const QString& text) {
 TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
     test::application();
     quorla::test::TempDir root;
-    CountingBackend backend;
+    quorla::test::LoopbackBackend backend;
     AppModelEnvironment environment;
     environment.locations.storage = root / "data";
     environment.locations.legacy = root / "legacy";

@@ -1,0 +1,76 @@
+#include "Models/AlertsDeviceKey.hpp"
+
+#include "Models/AlertsError.hpp"
+
+#include "Acquisition/ZervClient.hpp"
+#include "Store/ProductConfiguration.hpp"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace orvanel {
+
+namespace {
+
+constexpr std::size_t kKeyBytes = 32;
+
+bool isKey(const std::string& text) {
+    return text.size() == kKeyBytes * 2 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+std::string newKey() {
+    std::array<unsigned char, kKeyBytes> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+        throw AlertsError(AlertsError::Kind::keyringUnavailable);
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text.push_back(digits[byte >> 4]);
+        text.push_back(digits[byte & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+const std::string& AlertsDeviceKey::service() {
+    static const std::string name = std::string(quorla::ProductConfiguration::bundleIdentifier) + ".alerts";
+    return name;
+}
+
+AlertsDeviceKey::AlertsDeviceKey(std::shared_ptr<SecretStore> store) : store_(std::move(store)) {}
+
+std::string AlertsDeviceKey::value() {
+    std::lock_guard lock(mutex_);
+    if (value_) return *value_;
+    std::string stored;
+    switch (store_->read(service(), kAccount, stored)) {
+    case SecretStore::Status::ok:
+        // Anything else in that entry would go into a request header unchecked.
+        if (!isKey(stored)) throw AlertsError(AlertsError::Kind::keyringUnavailable);
+        break;
+    case SecretStore::Status::notFound:
+        stored = newKey();
+        if (store_->write(service(), kAccount, stored) != SecretStore::Status::ok)
+            throw AlertsError(AlertsError::Kind::keyringUnavailable);
+        break;
+    case SecretStore::Status::failed: throw AlertsError(AlertsError::Kind::keyringUnavailable);
+    }
+    value_ = stored;
+    return stored;
+}
+
+AlertsRequest alertsBackend(std::shared_ptr<quorla::ZervClient> client, std::shared_ptr<AlertsDeviceKey> key) {
+    return [client = std::move(client), key = std::move(key)](const std::string& function, const quorla::Json& body,
+                                                             quorla::CancellationToken token) {
+        std::vector<quorla::HttpHeader> headers;
+        if (function == "zerv-alerts") headers.push_back({AlertsDeviceKey::kHeader, key->value()});
+        return client->request(function, body, std::nullopt, token, headers);
+    };
+}
+
+} // namespace orvanel
