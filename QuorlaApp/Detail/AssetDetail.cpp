@@ -105,11 +105,11 @@ void AssetDetail::onModelChanged(AppModel::Property property) {
     switch (property) {
     case P::busy: refreshBusy(); break;
     case P::watchlist: refreshStar(); break;
+    // The look-back, forecast and pool the pane names are those of the results it shows, which arrive
+    // with the results; a new selection alone changes nothing here.
     case P::screen:
-    case P::lookback:
-    case P::forecast:
-    case P::matchScope:
     case P::chartScale:
+    case P::rankChangePeriod:
     case P::sharedDataNotes: rebuild(); break;
     default: break;
     }

@@ -5,6 +5,8 @@
 #include "Detail/MatchLegendButton.hpp"
 #include "Detail/MatchWeights.hpp"
 #include "Detail/ProjectionChart.hpp"
+#include "Widgets/NumberText.hpp"
+#include "Widgets/PatternEvidenceView.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -105,11 +107,6 @@ DetailLabel* note(const QString& text, AdaptiveColor color, QWidget* parent) {
 
 } // namespace
 
-PatternVariant patternVariant(const quorla::PatternResult& pattern) {
-    if (pattern.usesClosestMatches) return PatternVariant::closest;
-    return pattern.strictPolicy ? PatternVariant::strict : PatternVariant::weighted;
-}
-
 QString effectiveLookbackLabel(const quorla::PatternResult& pattern, quorla::Horizon lookback) {
     if (!pattern.usesClosestMatches) return horizonLabel(lookback);
     if (pattern.lookbackMonths)
@@ -166,7 +163,7 @@ PatternSectionContent patternSectionContent(const quorla::ScreenResult& result, 
             const auto& entry = PatternPalette::color(i);
             LegendItem item{LegendItem::Kind::match,
                             QString::fromStdString(match.symbol) + " " +
-                                (weight ? QString::number(std::lround(*weight * 100)) + "%" : QStringLiteral("\u2014")),
+                                (weight ? wholePercentText(*weight) : dashText()),
                             entry.color, entry.opacity};
             item.matchID = match.id();
             item.hidden = hiddenMatches.contains(item.matchID);
@@ -203,18 +200,19 @@ PatternSectionContent patternSectionContent(const quorla::ScreenResult& result, 
         if (const auto& signal = result.signal())
             content.signalNote =
                 QStringLiteral("The central forecast combines weighted analogs (") +
-                QString::number(std::lround(signal->analogWeight * 100)) +
-                QStringLiteral("%) with a conservative baseline learned from prior ") +
+                wholePercentText(signal->analogWeight) + QStringLiteral(") with a conservative baseline learned from prior ") +
                 QString::fromStdString(std::string(quorla::label(asset.category))).toLower() +
                 QStringLiteral(" returns. Price ranges are calibrated from actual forecast errors.");
     }
 
-    if (!pattern.projection())
+    content.forecast = centralForecastContent(result, lookback, forecast);
+    if (!content.forecast)
         content.notice = pattern.observedPath.empty()
                              ? QStringLiteral("The selected asset needs valid price history to draw its chart.")
                              : QStringLiteral("Observed history is shown. There are no complete historical analog "
                                               "outcomes in the selected pool for this window; try All loaded assets or "
                                               "import more history.");
+    content.estimateNote = estimateNote(pattern);
     content.showsEvidence = !asset.isDemo;
     return content;
 }
@@ -298,7 +296,10 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
         if (content.signalNote) layout_->addWidget(note(*content.signalNote, Palette::muted, this));
     }
 
+    if (content.forecast) layout_->addWidget(new CentralForecastBlock(*content.forecast, this));
     if (content.notice) layout_->addWidget(new NoticeBox(*content.notice, this));
+    if (content.estimateNote) layout_->addWidget(note(*content.estimateNote, Palette::muted, this));
+    if (content.showsEvidence) layout_->addWidget(new PatternEvidenceView(this));
 }
 
 void PatternMatchSection::setHiddenMatches(const std::set<std::string>& hiddenMatches) {

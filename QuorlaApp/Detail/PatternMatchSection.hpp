@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Detail/CentralForecastBlock.hpp"
 #include "Detail/PatternPalette.hpp"
+#include "Detail/PatternVariant.hpp"
 
 #include "Screening/ScreenResult.hpp"
 #include "Store/ChartScale.hpp"
@@ -20,11 +22,6 @@ namespace orvanel {
 
 class ProjectionChart;
 class MatchLegendButton;
-
-// Which method produced a pattern result; it decides the section's texts.
-enum class PatternVariant { closest, strict, weighted };
-
-PatternVariant patternVariant(const quorla::PatternResult& pattern);
 
 // The label of the look-back the displayed matches actually used.
 QString effectiveLookbackLabel(const quorla::PatternResult& pattern, quorla::Horizon lookback);
@@ -55,7 +52,9 @@ struct PatternSectionContent {
     std::vector<LegendItem> legend;
     QString methodNote;
     std::optional<QString> signalNote;
+    std::optional<CentralForecastContent> forecast;
     std::optional<QString> notice;      // instead of the central forecast, when there is no projection
+    std::optional<QString> estimateNote;
     bool showsEvidence = false;
 };
 

@@ -25,4 +25,15 @@ QString oneDecimalText(std::optional<double> value) {
     return readable(value) ? fixedText("%.1f", *value) : dashText();
 }
 
+std::optional<long> wholePercent(double fraction) {
+    const double percent = fraction * 100;
+    if (!std::isfinite(percent) || std::abs(percent) > 1e15) return std::nullopt;
+    return std::lround(percent);
+}
+
+QString wholePercentText(double fraction) {
+    const auto percent = wholePercent(fraction);
+    return percent ? QString::number(*percent) + QLatin1Char('%') : dashText();
+}
+
 } // namespace orvanel

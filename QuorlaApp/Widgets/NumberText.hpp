@@ -19,5 +19,9 @@ QString signedPercentText(std::optional<double> fraction);
 QString percentText(std::optional<double> fraction);
 // "%.1f"; "—" when missing or not finite.
 QString oneDecimalText(std::optional<double> value);
+// A fraction as whole percent, rounded half away from zero (0.245 → 25); none when not finite.
+std::optional<long> wholePercent(double fraction);
+// The whole percent followed by "%" ("24%"); "—" when not finite.
+QString wholePercentText(double fraction);
 
 } // namespace orvanel

@@ -207,10 +207,12 @@ TEST(AssetDetail, LookBackNoteDescribesTheRunBesideIt) {
     model.recompute();
     ASSERT_TRUE(model.busy());
     EXPECT_TRUE(shows("6M pattern  \u2192  6M scenarios"));
+    EXPECT_TRUE(shows("6M CENTRAL FORECAST"));
     EXPECT_FALSE(shows(fallback));
 
     ASSERT_TRUE(test::processEventsUntil([&] { return !model.busy(); }, 5000));
     EXPECT_TRUE(shows("6M pattern  \u2192  3M scenarios"));
+    EXPECT_TRUE(shows("3M CENTRAL FORECAST"));
     EXPECT_TRUE(shows(fallback));
 }
 
