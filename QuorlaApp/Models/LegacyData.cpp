@@ -2,10 +2,10 @@
 
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Support/DoubleFormat.hpp"
 #include "Support/Json.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -59,14 +59,9 @@ std::string formatFileSize(std::int64_t bytes) {
     if (bytes <= 0) return "Zero KB";
     if (bytes == 1) return "1 byte";
     if (bytes < 1000) return std::to_string(bytes) + " bytes";
-    char buffer[64];
-    if (bytes < 1'000'000)
-        std::snprintf(buffer, sizeof buffer, "%.0f KB", std::round(static_cast<double>(bytes) / 1e3));
-    else if (bytes < 1'000'000'000)
-        std::snprintf(buffer, sizeof buffer, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    else
-        std::snprintf(buffer, sizeof buffer, "%.2f GB", static_cast<double>(bytes) / 1e9);
-    return buffer;
+    if (bytes < 1'000'000) return quorla::formatFixed("%.0f KB", std::round(static_cast<double>(bytes) / 1e3));
+    if (bytes < 1'000'000'000) return quorla::formatFixed("%.1f MB", static_cast<double>(bytes) / 1e6);
+    return quorla::formatFixed("%.2f GB", static_cast<double>(bytes) / 1e9);
 }
 
 } // namespace orvanel

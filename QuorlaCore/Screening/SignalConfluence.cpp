@@ -1,8 +1,9 @@
 #include "Screening/SignalConfluence.hpp"
 
+#include "Support/DoubleFormat.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace quorla::SignalConfluence {
@@ -13,13 +14,6 @@ constexpr const char* kChartPatterns = "Chart Patterns";
 constexpr const char* kVolPinch = "Vol Pinch";
 constexpr const char* kRelativeStrength = "Relative Strength";
 
-template <class... Args>
-std::string formatted(const char* format, Args... args) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
-
 ConfluenceEvidence patternMatch(const ConfluenceInput& input, const ConfluenceSettings& settings) {
     if (!input.forecastReturn || !std::isfinite(*input.forecastReturn) || input.matches < 1)
         return {kPatternMatch, ConfluenceStance::unavailable, "No matched forecast"};
@@ -29,7 +23,7 @@ ConfluenceEvidence patternMatch(const ConfluenceInput& input, const ConfluenceSe
                         : value <= -threshold ? ConfluenceStance::bearish
                                               : ConfluenceStance::inactive;
     return {kPatternMatch, stance,
-            formatted("%+.2f%% scenario return · %lld matches", value * 100, static_cast<long long>(input.matches))};
+            formatFixed("%+.2f%% scenario return · %lld matches", value * 100, static_cast<long long>(input.matches))};
 }
 
 bool qualifies(const ConfluenceFormation& formation, const ConfluenceSettings& settings) {
@@ -74,7 +68,7 @@ ConfluenceEvidence volPinch(const ConfluenceInput& input, const ConfluenceSettin
         return {kVolPinch, ConfluenceStance::unavailable, "Insufficient volatility history"};
     const auto stance = *percentile <= settings.maximumVolatilityPercentile ? ConfluenceStance::neutral
                                                                             : ConfluenceStance::inactive;
-    return {kVolPinch, stance, formatted("%.1f volatility percentile · direction unknown", *percentile)};
+    return {kVolPinch, stance, formatFixed("%.1f volatility percentile · direction unknown", *percentile)};
 }
 
 ConfluenceEvidence relativeStrength(const ConfluenceInput& input, const ConfluenceSettings& settings) {

@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <locale.h>
+#include <vector>
 
 namespace quorla {
 
@@ -42,6 +46,30 @@ std::string formatDouble(double value) {
         result += digits.substr(static_cast<std::size_t>(pointPosition));
     }
     return result;
+}
+
+std::string formatFixed(const char* format, ...) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    // The thread's own locale, so other threads formatting at the same time are not affected.
+    const locale_t previous = uselocale(cLocale);
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    char small[128];
+    const int length = std::vsnprintf(small, sizeof small, format, arguments);
+    va_end(arguments);
+    std::string text;
+    if (length >= static_cast<int>(sizeof small)) {
+        std::vector<char> large(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text.assign(large.data(), static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        text.assign(small, static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    uselocale(previous);
+    return text;
 }
 
 } // namespace quorla

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -37,6 +38,15 @@ TEST(DoubleFormat, WritesShortestRoundTripText) {
 TEST(DoubleFormat, ReadsBackExactly) {
     for (const double value : {1.0 / 3.0, 2.0 / 7.0 * 1e-3, 987654.321e3, 6.02214076e23, 2.5e-300})
         EXPECT_EQ(std::stod(formatDouble(value)), value);
+}
+
+TEST(DoubleFormat, FixedFormatIgnoresTheProcessLocaleAndLength) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // a comma locale where installed; C elsewhere
+    EXPECT_EQ(formatFixed("%+.2f%% · %.1f", 12.345, -0.25), "+12.35% · -0.2");
+    const std::string wide(300, 'x');
+    EXPECT_EQ(formatFixed("%s %.3f", wide.c_str(), 1.5), wide + " 1.500");
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(JsonDate, RoundTripsTheStoredNumber) {

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QUuid>
+
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvanel {
 namespace {
@@ -47,13 +51,35 @@ TEST(APIKeyStore, UnavailableKeyringSaysSo) {
     }
 }
 
+// The key on a real Secret Service: tests/keyring/in-keyring-session runs this in a throw-away keyring
+// (a ctest entry of its own); elsewhere it skips rather than touch the user's keyring.
 TEST(APIKeyStore, RealKeyringWhenOneRuns) {
-    // Only under a session bus with a Secret Service provider; CI machines have none.
     if (!std::getenv("ORVANEL_TEST_KEYRING")) GTEST_SKIP() << "no Secret Service session (set ORVANEL_TEST_KEYRING to run)";
     test::application();
+    const std::string key = "orvanel-check-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     SystemKeyring keyring;
-    APIKeyStore::save(keyring, "demo-key");
-    EXPECT_EQ(APIKeyStore::read(keyring), "demo-key");
+    APIKeyStore::save(keyring, key);
+    EXPECT_EQ(APIKeyStore::read(keyring), key);
+
+    const QStringList item{QStringLiteral("server"), QString::fromStdString(APIKeyStore::service()),
+                           QStringLiteral("user"), QString::fromLatin1(APIKeyStore::kAccount)};
+    const auto secretTool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("secret-tool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return process.readAllStandardOutput().toStdString();
+    };
+    EXPECT_EQ(secretTool(QStringList{QStringLiteral("lookup")} + item), key);
+
+    // No file under the session's home (settings, data, the keyring's own store) holds it in the clear.
+    const std::filesystem::path home = std::getenv("HOME");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(quorla::test::readFile(entry.path()).find(key), std::string::npos) << entry.path();
+    }
+
+    secretTool(QStringList{QStringLiteral("clear")} + item);
+    EXPECT_EQ(APIKeyStore::read(keyring), "");
 }
 
 } // namespace
