@@ -1,7 +1,7 @@
 // Figures of the whole Pattern Match screen and of its analog search, for pools of generated assets
 // (block resampling of the real Dow Jones 30 daily returns, tests/fixtures/market) with 10 and 25 years
 // of weekday bars, look-backs 1Y and 10Y and a 3M forecast:
-//   - the whole screen as the application runs it (screenConcurrently with the five closest matches):
+//   - the whole screen as the application runs it (the five closest matches, results sharing the pool):
 //     wall time and peak memory of a process that holds only the pool and the screen;
 //   - the five-closest bank's build time;
 //   - the analog search of every target twice in one process, all targets at once (the batched search
@@ -10,7 +10,8 @@
 //     how many targets got identical results from both.
 // Each case runs in child processes so that its peak memory is its own.
 //
-//   bench_pattern_match_screen [--assets 1000] [--years 10,25] [--sample N] [--variant plain|AVX2|AVX-512]
+//   bench_pattern_match_screen [--assets 1000] [--years 10,25] [--lookbacks 12,120] [--sample N]
+//                              [--variant plain|AVX2|AVX-512] [--only screen|search]
 //   --sample N runs the per-peer reference on every N-th target only (its time per target stays comparable).
 #include "../tests/Forecasting/ResampledUniverse.hpp"
 #include "BenchSupport.hpp"
@@ -111,13 +112,13 @@ bool sameChoices(const PatternResult& a, const PatternResult& b) {
     return a.projection() == b.projection();
 }
 
-// The whole screen, alone in its process.
+// The whole screen as the application runs it, its results sharing the pool's assets, alone in its process.
 void screenCase(const std::vector<std::vector<double>>& returns, std::size_t count, int years, Horizon lookback) {
-    const auto assets = pool(returns, count, years);
+    const auto assets = std::make_shared<const std::vector<Asset>>(pool(returns, count, years));
     const double poolMegabytes = residentMegabytes();
     const auto start = Clock::now();
-    const auto results = ScreeningEngine::screenConcurrently(assets, lookback, Horizon::threeMonths,
-                                                             MatchScope::allAssets, true, false, true);
+    const auto results = ScreeningEngine::screenConcurrentlySharing(assets, lookback, Horizon::threeMonths,
+                                                                    MatchScope::allAssets, true, false, true);
     const double seconds = secondsSince(start);
     std::size_t estimates = 0;
     for (const auto& result : results) estimates += result.pattern().estimate.has_value();
@@ -199,11 +200,15 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
 int main(int argc, char** argv) {
     std::vector<int> counts = {1000}, yearSet = {10, 25};
     std::size_t sample = 1;
+    std::vector<int> lookbacks = {12, 120};
+    std::string only;
     auto variant = ShapeKernel::widest();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--assets")) counts = numbers(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--years")) yearSet = numbers(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--sample")) sample = static_cast<std::size_t>(std::max(1, std::atoi(argv[i + 1])));
+        else if (!std::strcmp(argv[i], "--lookbacks")) lookbacks = numbers(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--only")) only = argv[i + 1];
         else if (!std::strcmp(argv[i], "--variant"))
             for (const auto candidate : ShapeKernel::available())
                 if (ShapeKernel::label(candidate) == argv[i + 1]) variant = candidate;
@@ -214,10 +219,11 @@ int main(int argc, char** argv) {
                 std::thread::hardware_concurrency());
     for (const int years : yearSet)
         for (const int count : counts)
-            for (const Horizon lookback : {Horizon::twelveMonths, Horizon::tenYears}) {
+            for (const int months : lookbacks) {
+                const auto lookback = static_cast<Horizon>(months);
                 const auto n = static_cast<std::size_t>(count);
-                if (!inChild([&] { screenCase(returns, n, years, lookback); }) ||
-                    !inChild([&] { searchCase(returns, n, years, lookback, sample, variant); })) {
+                if ((only != "search" && !inChild([&] { screenCase(returns, n, years, lookback); })) ||
+                    (only != "screen" && !inChild([&] { searchCase(returns, n, years, lookback, sample, variant); }))) {
                     std::fprintf(stderr, "case %d assets, %d years, %s failed\n", count, years, label(lookback).c_str());
                     return 1;
                 }

@@ -7,6 +7,7 @@
 #include "Store/StrengthPeriod.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,17 +15,22 @@ namespace quorla {
 
 // One screened asset: the asset as handed to the screen, its analog forecast, volatility compression,
 // returns by strength period and, when the signal model ran, its calibrated signal. Only the signal
-// can change after construction.
+// can change after construction. The asset is shared, never copied with the result: a screen's
+// results and the list that handed it their assets hold one copy of every history between them.
 class ScreenResult {
 public:
-    ScreenResult(Asset asset, PatternResult pattern, std::optional<VolatilityResult> volatility,
+    ScreenResult(std::shared_ptr<const Asset> asset, PatternResult pattern, std::optional<VolatilityResult> volatility,
                  std::map<StrengthPeriod, double> strength, std::optional<SignalSummary> signal = std::nullopt)
         : asset_(std::move(asset)), pattern_(std::move(pattern)), volatility_(std::move(volatility)),
           strength_(std::move(strength)), signal_(std::move(signal)) {}
+    ScreenResult(Asset asset, PatternResult pattern, std::optional<VolatilityResult> volatility,
+                 std::map<StrengthPeriod, double> strength, std::optional<SignalSummary> signal = std::nullopt)
+        : ScreenResult(std::make_shared<const Asset>(std::move(asset)), std::move(pattern), std::move(volatility),
+                       std::move(strength), std::move(signal)) {}
 
-    std::string id() const { return asset_.id(); }
+    std::string id() const { return asset_->id(); }
 
-    const Asset& asset() const { return asset_; }
+    const Asset& asset() const { return *asset_; }
     const PatternResult& pattern() const { return pattern_; }
     const std::optional<VolatilityResult>& volatility() const { return volatility_; }
     // Only the periods whose return could be measured have a key.
@@ -33,7 +39,7 @@ public:
     void setSignal(std::optional<SignalSummary> signal) { signal_ = std::move(signal); }
 
 private:
-    Asset asset_;
+    std::shared_ptr<const Asset> asset_;
     PatternResult pattern_;
     std::optional<VolatilityResult> volatility_;
     std::map<StrengthPeriod, double> strength_;

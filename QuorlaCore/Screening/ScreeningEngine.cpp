@@ -30,11 +30,11 @@ constexpr std::int64_t kMaximumPeers = 20;
 
 bool isScreenable(const Asset& asset) { return !asset.needsCorporateActionRepair() && !asset.isStablecoin(); }
 
-// The screenable assets, in input order. The pointers share nothing: the input outlives every use.
-std::vector<std::shared_ptr<const Asset>> poolOf(const std::vector<Asset>& assets) {
+// The screenable assets, in input order, each sharing the ownership of the whole list.
+std::vector<std::shared_ptr<const Asset>> poolOf(const std::shared_ptr<const std::vector<Asset>>& assets) {
     std::vector<std::shared_ptr<const Asset>> pool;
-    for (const auto& asset : assets)
-        if (isScreenable(asset)) pool.emplace_back(std::shared_ptr<const Asset>(), &asset);
+    for (const auto& asset : *assets)
+        if (isScreenable(asset)) pool.emplace_back(assets, &asset);
     return pool;
 }
 
@@ -106,8 +106,8 @@ PatternResult analogForecast(const Run& run, std::size_t position, const Asset& 
 }
 
 // `working` is the asset or its hundred-year cut.
-ScreenResult screenOne(const Run& run, std::size_t position, const Asset& asset, const Asset& working,
-                       CancellationToken token) {
+ScreenResult screenOne(const Run& run, std::size_t position, const std::shared_ptr<const Asset>& asset,
+                       const Asset& working, CancellationToken token) {
     auto pattern = analogForecast(run, position, working, token);
     std::optional<SignalSummary> signal;
     // Five-closest results never take the calibrated signal.
@@ -117,7 +117,7 @@ ScreenResult screenOne(const Run& run, std::size_t position, const Asset& asset,
         pattern = std::move(evaluation.pattern);
         signal = std::move(evaluation.summary);
     }
-    return ScreenResult(asset, std::move(pattern), volatilityOf(asset, working.bars, token), strengths(working.bars),
+    return ScreenResult(asset, std::move(pattern), volatilityOf(*asset, working.bars, token), strengths(working.bars),
                         std::move(signal));
 }
 
@@ -159,6 +159,13 @@ const Asset* marketAsset(const std::vector<std::shared_ptr<const Asset>>& pool) 
 std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast,
                                              MatchScope scope, bool useSignal, bool useStrict, bool useClosest,
                                              CancellationToken token) {
+    return screenConcurrentlySharing(std::make_shared<const std::vector<Asset>>(assets), lookback, forecast, scope,
+                                     useSignal, useStrict, useClosest, token);
+}
+
+std::vector<ScreenResult> screenConcurrentlySharing(const std::shared_ptr<const std::vector<Asset>>& assets,
+                                                    Horizon lookback, Horizon forecast, MatchScope scope, bool useSignal,
+                                                    bool useStrict, bool useClosest, CancellationToken token) {
     const auto pool = poolOf(assets);
     if (pool.empty() || token.stop_requested()) return {};
 
@@ -201,7 +208,7 @@ std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, H
             workers.emplace_back([&, w](std::stop_token stop) {
                 for (const std::size_t position : positions[w]) {
                     if (stop.stop_requested()) return;
-                    lists[w].emplace_back(position, screenOne(run, position, *pool[position], *working[position], stop));
+                    lists[w].emplace_back(position, screenOne(run, position, pool[position], *working[position], stop));
                 }
             });
         // The caller's cancellation reaches each worker through the worker's own stop token.
@@ -214,14 +221,14 @@ std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, H
 }
 
 std::vector<ScreenResult> screen(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast, MatchScope scope) {
-    const auto pool = poolOf(assets);
+    const auto pool = poolOf(std::make_shared<const std::vector<Asset>>(assets));
     const ClosestPatternBank bank(pool, lookback, forecast);
     std::vector<ScreenResult> results;
     results.reserve(pool.size());
     for (const auto& asset : pool) {
         const auto cut = hundredYearCut(*asset);
         const Asset& working = cut ? *cut : *asset;
-        results.emplace_back(*asset, bank.match(working, scope), volatilityOf(*asset, working.bars, {}),
+        results.emplace_back(asset, bank.match(working, scope), volatilityOf(*asset, working.bars, {}),
                              strengths(working.bars));
     }
     return results;

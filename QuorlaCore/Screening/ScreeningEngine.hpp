@@ -22,6 +22,10 @@ namespace quorla::ScreeningEngine {
 std::vector<ScreenResult> screenConcurrently(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast,
                                              MatchScope scope, bool useSignal, bool useStrict, bool useClosest,
                                              CancellationToken token = {});
+// The same screen whose results share the given list's assets instead of copying them.
+std::vector<ScreenResult> screenConcurrentlySharing(const std::shared_ptr<const std::vector<Asset>>& assets,
+                                                    Horizon lookback, Horizon forecast, MatchScope scope, bool useSignal,
+                                                    bool useStrict, bool useClosest, CancellationToken token = {});
 
 // The five-closest screen without the signal, one asset after another on the caller's thread.
 std::vector<ScreenResult> screen(const std::vector<Asset>& assets, Horizon lookback, Horizon forecast, MatchScope scope);
