@@ -8,6 +8,7 @@
 #include "Forecasting/WeightedPatternForecast.hpp"
 #include "Forecasting/WeightedPatternPolicy.hpp"
 #include "Store/Dates.hpp"
+#include "Support/ParallelFor.hpp"
 #include "Support/UnicodeText.hpp"
 
 #include <algorithm>
@@ -71,12 +72,6 @@ double sumOfSquares(std::span<const double> values) {
     return sum;
 }
 
-struct Window {
-    std::int64_t start;
-    std::int64_t end;
-    std::int64_t future;
-};
-
 // The best window of one history, or of one instrument across its histories.
 struct Winner {
     std::size_t history = 0;
@@ -107,6 +102,65 @@ CrossAssetPatterns::CrossAssetPatterns(const std::vector<std::shared_ptr<const A
     prepare(assets, cancellation);
 }
 
+// The windows of one asset with a complete, clean outcome; false when a stop request cut them short.
+bool CrossAssetPatterns::collectWindows(const Asset& asset, std::vector<Window>& windows,
+                                        const CancellationToken& cancellation) const {
+    const auto& bars = asset.bars;
+    const auto n = static_cast<std::int64_t>(bars.size());
+    // bad counts bad closes among the first k bars; gaps counts long intervals up to bar i.
+    std::vector<std::int64_t> bad(bars.size() + 1, 0), gaps(bars.size(), 0);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        bad[i + 1] = bad[i] + (isGoodClose(bars[i].close) ? 0 : 1);
+        if (i > 0) gaps[i] = gaps[i - 1] + (bars[i].date.secondsSince(bars[i - 1].date) > kLargestGap ? 1 : 0);
+    }
+    const Date lastDate = bars.back().date;
+    for (std::int64_t e = kFirstWindowEnd; e < n; e += kWindowStep) {
+        if (cancellation.stop_requested()) return false;
+        const Date endDate = bar(asset, e).date;
+        const Date startDate = Dates::month(endDate, -rawValue(lookback_));
+        const Date futureDate = Dates::month(endDate, rawValue(forecast_));
+        if (!(futureDate <= lastDate)) continue;
+        const auto s = ScreeningEngine::index(startDate, bars);
+        if (!s || !(startDate.secondsSince(bar(asset, *s).date) < kDateTolerance)) continue;
+        const auto f = ScreeningEngine::index(futureDate, bars);
+        if (!f || !(futureDate.secondsSince(bar(asset, *f).date) < kDateTolerance)) continue;
+        if (e - *s < kFewestReturns || !(e < *f)) continue;
+        if (gaps[static_cast<std::size_t>(*f)] != gaps[static_cast<std::size_t>(*s)]) continue;
+        if (bad[static_cast<std::size_t>(*f) + 1] != bad[static_cast<std::size_t>(*s)]) continue;
+        windows.push_back({*s, e, *f});
+    }
+    return true;
+}
+
+// Each window's features, market state, shape row and squared norm, written into the rows given.
+void CrossAssetPatterns::fillWindows(const Asset& asset, const std::vector<Window>& windows, History& history,
+                                     double* rows, double* norms) const {
+    const auto& bars = asset.bars;
+    std::vector<double> sum(bars.size(), 0.0), sumSq(bars.size(), 0.0);
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        double r = 0;
+        if (bars[i].close > 0 && bars[i - 1].close > 0) r = std::log(bars[i].close / bars[i - 1].close);
+        if (!std::isfinite(r)) r = 0;
+        sum[i] = sum[i - 1] + r;
+        sumSq[i] = sumSq[i - 1] + r * r;
+    }
+    std::vector<double> path(N);
+    history.candidates.reserve(windows.size());
+    for (std::size_t k = 0; k < windows.size(); ++k) {
+        const auto [s, e, f] = windows[k];
+        const auto shape = std::span(rows + k * N, N);
+        const auto us = static_cast<std::size_t>(s), ue = static_cast<std::size_t>(e);
+        const auto features = windowFeatures(bars, s, e, sum[ue] - sum[us], sumSq[ue] - sumSq[us], path, shape);
+        history.candidates.push_back({s, e, f, features.risk, features.logDeviation, marketContext_.at(bars[ue].date)});
+        norms[k] = sumOfSquares(shape);
+    }
+    history.matrix = std::span<const double>(rows, windows.size() * N);
+    history.squaredNorms = std::span<const double>(norms, windows.size());
+}
+
+// Assets are prepared in parallel in two passes: their windows, then, into one allocation of every
+// shape row, the rows and features. A stop request keeps the histories of the leading assets that
+// finished, and the windows so far of the one it interrupted.
 void CrossAssetPatterns::prepare(const std::vector<std::shared_ptr<const Asset>>& assets,
                                  const CancellationToken& cancellation) {
     const auto market = std::find_if(assets.begin(), assets.end(), [](const auto& asset) {
@@ -114,69 +168,37 @@ void CrossAssetPatterns::prepare(const std::vector<std::shared_ptr<const Asset>>
     });
     marketContext_ = StrictMarketContext(market == assets.end() ? nullptr : market->get());
 
-    std::vector<double> path(N);
-    for (const auto& asset : assets) {
-        if (cancellation.stop_requested()) return;
-        if (asset->needsCorporateActionRepair() || asset->isStablecoin() || asset->bars.size() < kFewestLibraryBars)
-            continue;
-        const auto& bars = asset->bars;
-        const auto n = static_cast<std::int64_t>(bars.size());
+    std::vector<std::shared_ptr<const Asset>> accepted;
+    for (const auto& asset : assets)
+        if (!asset->needsCorporateActionRepair() && !asset->isStablecoin() && asset->bars.size() >= kFewestLibraryBars)
+            accepted.push_back(asset);
 
-        // bad counts bad closes among the first k bars; gaps counts long intervals up to bar i.
-        std::vector<std::int64_t> bad(static_cast<std::size_t>(n) + 1, 0), gaps(static_cast<std::size_t>(n), 0);
-        std::vector<double> sum(static_cast<std::size_t>(n), 0.0), sumSq(static_cast<std::size_t>(n), 0.0);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            bad[i + 1] = bad[i] + (isGoodClose(bars[i].close) ? 0 : 1);
-            if (i == 0) continue;
-            gaps[i] = gaps[i - 1] + (bars[i].date.secondsSince(bars[i - 1].date) > kLargestGap ? 1 : 0);
-            double r = 0;
-            if (bars[i].close > 0 && bars[i - 1].close > 0) r = std::log(bars[i].close / bars[i - 1].close);
-            if (!std::isfinite(r)) r = 0;
-            sum[i] = sum[i - 1] + r;
-            sumSq[i] = sumSq[i - 1] + r * r;
-        }
+    enum Progress : char { waiting, interrupted, finished };
+    std::vector<std::vector<Window>> windows(accepted.size());
+    std::vector<Progress> progress(accepted.size(), waiting);
+    parallelFor(accepted.size(), 0, [&](std::size_t a) {
+        if (cancellation.stop_requested()) return false;
+        progress[a] = collectWindows(*accepted[a], windows[a], cancellation) ? finished : interrupted;
+        return progress[a] == finished;
+    });
+    std::size_t kept = 0;
+    while (kept < accepted.size() && progress[kept] == finished) ++kept;
+    if (kept < accepted.size() && progress[kept] == interrupted) ++kept;
 
-        bool cancelled = false;
-        std::vector<Window> windows;
-        const Date lastDate = bars.back().date;
-        for (std::int64_t e = kFirstWindowEnd; e < n; e += kWindowStep) {
-            if (cancellation.stop_requested()) {
-                cancelled = true;
-                break;
-            }
-            const Date endDate = bar(*asset, e).date;
-            const Date startDate = Dates::month(endDate, -rawValue(lookback_));
-            const Date futureDate = Dates::month(endDate, rawValue(forecast_));
-            if (!(futureDate <= lastDate)) continue;
-            const auto s = ScreeningEngine::index(startDate, bars);
-            if (!s || !(startDate.secondsSince(bar(*asset, *s).date) < kDateTolerance)) continue;
-            const auto f = ScreeningEngine::index(futureDate, bars);
-            if (!f || !(futureDate.secondsSince(bar(*asset, *f).date) < kDateTolerance)) continue;
-            if (e - *s < kFewestReturns || !(e < *f)) continue;
-            if (gaps[static_cast<std::size_t>(*f)] != gaps[static_cast<std::size_t>(*s)]) continue;
-            if (bad[static_cast<std::size_t>(*f) + 1] != bad[static_cast<std::size_t>(*s)]) continue;
-            windows.push_back({*s, e, *f});
-        }
-
-        History history;
-        history.asset = asset;
-        history.instrument = instruments_.try_emplace(canonical(*asset), instruments_.size()).first->second;
-        history.candidates.reserve(windows.size());
-        history.matrix.resize(windows.size() * N);
-        history.squaredNorms.reserve(windows.size());
-        for (std::size_t k = 0; k < windows.size(); ++k) {
-            const auto [s, e, f] = windows[k];
-            const auto shape = std::span(history.matrix).subspan(k * N, N);
-            const auto features = windowFeatures(bars, s, e, sum[static_cast<std::size_t>(e)] - sum[static_cast<std::size_t>(s)],
-                                                 sumSq[static_cast<std::size_t>(e)] - sumSq[static_cast<std::size_t>(s)],
-                                                 path, shape);
-            history.candidates.push_back({s, e, f, features.risk, features.logDeviation,
-                                          marketContext_.at(bar(*asset, e).date)});
-            history.squaredNorms.push_back(sumOfSquares(shape));
-        }
-        histories_.push_back(std::move(history));
-        if (cancelled) return;
+    std::vector<std::size_t> firstRow(kept + 1, 0);
+    for (std::size_t a = 0; a < kept; ++a) firstRow[a + 1] = firstRow[a] + windows[a].size();
+    // Left uninitialised: every value is written once, by the thread that computes it.
+    shapes_.reset(new double[firstRow[kept] * N]);
+    norms_.reset(new double[firstRow[kept]]);
+    histories_.resize(kept);
+    for (std::size_t a = 0; a < kept; ++a) {
+        histories_[a].asset = accepted[a];
+        histories_[a].instrument = instruments_.try_emplace(canonical(*accepted[a]), instruments_.size()).first->second;
     }
+    parallelFor(kept, 0, [&](std::size_t a) {
+        fillWindows(*accepted[a], windows[a], histories_[a], shapes_.get() + firstRow[a] * N, norms_.get() + firstRow[a]);
+        return true;
+    });
 }
 
 std::string CrossAssetPatterns::canonical(const Asset& asset) {

@@ -53,9 +53,10 @@ public:
         // Shared between the libraries of one bank; never changed.
         std::shared_ptr<const Asset> asset;
         std::vector<Candidate> candidates;
-        // Row k holds the shape of candidate k: positions 49k … 49k + 48.
-        std::vector<double> matrix;
-        std::vector<double> squaredNorms;
+        // Row k holds the shape of candidate k: positions 49k … 49k + 48. Both point into the
+        // library's one allocation of every row.
+        std::span<const double> matrix;
+        std::span<const double> squaredNorms;
         // Position of the asset's instrument among the library's distinct canonical keys.
         std::size_t instrument = 0;
     };
@@ -163,8 +164,20 @@ private:
                         bool shapeOnly, const std::function<PeerBest(std::size_t)>& peerBest,
                         const CancellationToken& cancellation) const;
 
-    void prepare(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
+    struct Window {
+        std::int64_t start;
+        std::int64_t end;
+        std::int64_t future;
+    };
 
+    void prepare(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
+    bool collectWindows(const Asset& asset, std::vector<Window>& windows, const CancellationToken& cancellation) const;
+    void fillWindows(const Asset& asset, const std::vector<Window>& windows, History& history, double* rows,
+                     double* norms) const;
+
+    // Every history's shape rows and squared norms, one after another.
+    std::unique_ptr<double[]> shapes_;
+    std::unique_ptr<double[]> norms_;
     std::vector<History> histories_;
     // Canonical key → instrument position, in order of first appearance.
     std::unordered_map<std::string, std::size_t> instruments_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace quorla::ShapeKernel {
 namespace {
@@ -15,48 +16,80 @@ using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
 using LaneMask = long long __attribute__((vector_size(kLanes * sizeof(long long))));
 static_assert(kLanes == 8);
 
-// G rows at a time, each lane's sum running from the first point to the last.
+constexpr double kNever = -std::numeric_limits<double>::infinity();
+
+inline bool anyLane(LaneMask mask) {
+    mask |= __builtin_shufflevector(mask, mask, 4, 5, 6, 7, 0, 1, 2, 3);
+    mask |= __builtin_shufflevector(mask, mask, 2, 3, 0, 1, 6, 7, 4, 5);
+    mask |= __builtin_shufflevector(mask, mask, 1, 0, 3, 2, 5, 4, 7, 6);
+    return mask[0] != 0;
+}
+
+// The rows from `begin` to `end` split where some lane's range starts or ends: within one stretch the
+// same lanes take part.
+std::vector<std::size_t> stretches(const Tile& tile) {
+    std::vector<std::size_t> cuts{tile.begin, tile.end};
+    for (std::size_t lane = 0; lane < kLanes; ++lane)
+        for (const auto cut : {tile.from[lane], tile.to[lane]})
+            if (cut > static_cast<std::int64_t>(tile.begin) && cut < static_cast<std::int64_t>(tile.end))
+                cuts.push_back(static_cast<std::size_t>(cut));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+// G rows at a time, each lane's sum running from the first point to the last. A window can only be
+// better than a lane's best when its squared difference is smaller (or not a number): only then is its
+// distance computed and compared, row by row in order.
 template <std::size_t G>
 [[gnu::always_inline]] inline void tileBody(const Tile& tile, LaneBest* best, double* dots) {
     Lanes qq;
     std::memcpy(&qq, tile.qq, sizeof qq);
-    Lanes bestSquared;
-    LaneMask from, to;
-    for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        bestSquared[lane] = best[lane].squared;
-        from[lane] = tile.from[lane];
-        to[lane] = tile.to[lane];
-    }
-    for (std::size_t r = tile.begin; r < tile.end; r += G) {
-        const std::size_t count = std::min(G, tile.end - r);
-        const double* rows[G];
-        // A short last group repeats its last row; the repeats are not used.
-        for (std::size_t g = 0; g < G; ++g) rows[g] = tile.rows + (r + std::min(g, count - 1)) * N;
-        Lanes sums[G];
-        for (std::size_t g = 0; g < G; ++g) sums[g] = Lanes{};
-        for (std::size_t i = 0; i < N; ++i) {
-            Lanes query;
-            std::memcpy(&query, tile.queries + i * kLanes, sizeof query);
-            for (std::size_t g = 0; g < G; ++g) sums[g] = sums[g] + query * rows[g][i];
+    const auto cuts = stretches(tile);
+    for (std::size_t stretch = 0; stretch + 1 < cuts.size(); ++stretch) {
+        const std::size_t first = cuts[stretch], last = cuts[stretch + 1];
+        // Lanes outside their range in this stretch never take a window.
+        Lanes bar;
+        bool active[kLanes];
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            active[lane] = tile.from[lane] <= static_cast<std::int64_t>(first) &&
+                           static_cast<std::int64_t>(last) <= tile.to[lane];
+            bar[lane] = active[lane] ? best[lane].squared : kNever;
         }
-        for (std::size_t g = 0; g < count; ++g) {
-            const std::size_t row = r + g;
-            if (dots) std::memcpy(dots + (row - tile.begin) * kLanes, &sums[g], sizeof sums[g]);
-            const double norm = tile.norms[row];
-            const Lanes squared = (qq + norm) - 2.0 * sums[g];
-            const LaneMask index = LaneMask{} + static_cast<long long>(row);
-            // A window can only be better when its squared difference is smaller (or not a number).
-            const LaneMask maybe = (index >= from) & (index < to) & ~(squared >= bestSquared);
-            bool any = false;
-            for (std::size_t lane = 0; lane < kLanes; ++lane) any |= maybe[lane] != 0;
-            if (!any) continue;
-            for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                if (!maybe[lane]) continue;
-                const double distance = shapeDistance(tile.qq[lane], norm, sums[g][lane]);
-                if (!(distance < best[lane].distance)) continue;
-                best[lane] = {distance, squared[lane], static_cast<std::int64_t>(row)};
-                bestSquared[lane] = squared[lane];
+        for (std::size_t r = first; r < last; r += G) {
+            const std::size_t count = std::min(G, last - r);
+            const double* rows[G];
+            // A short last group repeats its last row; the repeats are not used.
+#pragma GCC unroll 16
+            for (std::size_t g = 0; g < G; ++g) rows[g] = tile.rows + (r + std::min(g, count - 1)) * N;
+            Lanes sums[G];
+#pragma GCC unroll 16
+            for (std::size_t g = 0; g < G; ++g) sums[g] = Lanes{};
+            for (std::size_t i = 0; i < N; ++i) {
+                Lanes query;
+                std::memcpy(&query, tile.queries + i * kLanes, sizeof query);
+#pragma GCC unroll 16
+                for (std::size_t g = 0; g < G; ++g) sums[g] = sums[g] + query * rows[g][i];
             }
+            Lanes squared[G];
+            LaneMask maybe{};
+#pragma GCC unroll 16
+            for (std::size_t g = 0; g < G; ++g) {
+                squared[g] = (qq + tile.norms[r + std::min(g, count - 1)]) - 2.0 * sums[g];
+                maybe |= ~(squared[g] >= bar);
+            }
+            if (dots)
+                for (std::size_t g = 0; g < count; ++g)
+                    std::memcpy(dots + (r + g - tile.begin) * kLanes, &sums[g], sizeof sums[g]);
+            if (!anyLane(maybe)) continue;
+            for (std::size_t g = 0; g < count; ++g)
+                for (std::size_t lane = 0; lane < kLanes; ++lane) {
+                    if (!active[lane] || squared[g][lane] >= bar[lane]) continue;
+                    const double distance = shapeDistance(tile.qq[lane], tile.norms[r + g], sums[g][lane]);
+                    if (!(distance < best[lane].distance)) continue;
+                    best[lane] = {distance, squared[g][lane], static_cast<std::int64_t>(r + g)};
+                    bar[lane] = squared[g][lane];
+                }
         }
     }
 }
