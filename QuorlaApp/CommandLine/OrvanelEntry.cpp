@@ -4,9 +4,6 @@
 
 #include "Store/DataError.hpp"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,7 +28,8 @@ std::optional<std::string_view> selectedMode(const Arguments& arguments, const M
 
 int run(const Arguments& arguments, const Modes& modes, const std::function<int()>& startApplication) {
     try {
-        if (modes.alertDiagnostics && modes.alertDiagnostics(arguments)) return 0;
+        if (modes.alertDiagnostics)
+            if (const auto status = modes.alertDiagnostics(arguments)) return *status;
         const auto flag = selectedMode(arguments, modes);
         if (!flag) return startApplication();
         modes.byFlag.at(*flag)(arguments, value(arguments, *flag));
@@ -40,17 +38,6 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
         std::cerr << describe(std::current_exception()) << '\n';
         return 1;
     }
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds step,
-               std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        QEventLoop loop;
-        QTimer::singleShot(step, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
 }
 
 bool isIsolatedDataDirectory(const char* variable) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/RunLoop.hpp"
+
 #include <array>
 #include <chrono>
 #include <functional>
@@ -27,8 +29,9 @@ inline constexpr std::array<std::string_view, 6> kModeFlags{
 using Mode = std::function<void(const Arguments& arguments, const std::optional<std::string>& output)>;
 
 struct Modes {
-    // Runs the alert modes when asked for: true when one ran; it ends the process itself on failure.
-    std::function<bool(const Arguments& arguments)> alertDiagnostics;
+    // Runs the alert modes when asked for and gives the exit status; nothing when neither is asked for.
+    // It throws, like a mode, when it has a message to print.
+    std::function<std::optional<int>(const Arguments& arguments)> alertDiagnostics;
     std::map<std::string_view, Mode> byFlag;
 };
 
@@ -43,8 +46,7 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
 
 // Runs the main event loop in slices of `step` until the condition holds or `limit` has passed;
 // returns whether it holds.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds step,
-               std::chrono::milliseconds limit);
+using RunLoop::waitUntil;
 
 // The two modes that start a full application model need ORVANEL_LUMET_DATA_DIR under /tmp/ (without
 // a ".." component) and their output file; else they fail with their message.

@@ -1,6 +1,7 @@
 #include "Shell/OrvanelApp.hpp"
 
 #include "Alerts/AlertsSheet.hpp"
+#include "Models/APIKeyStore.hpp"
 #include "Models/AppModel.hpp"
 #include "Screener/MenuCommands.hpp"
 #include "Screener/WindowTasks.hpp"
@@ -17,6 +18,7 @@
 #include "Support/CurlHttpClient.hpp"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -56,8 +58,8 @@ int OrvanelApp::main(int argc, char** argv) {
 }
 
 OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,
-                       std::shared_ptr<quorla::ZervClient> client)
-    : client_(std::move(client)) {
+                       std::shared_ptr<quorla::ZervClient> client, std::shared_ptr<SecretStore> keyring)
+    : client_(std::move(client)), keyring_(keyring ? std::move(keyring) : std::make_shared<SystemKeyring>()) {
     fileChooser_ = std::make_unique<DialogFileChooser>();
     environment.fileChooser = fileChooser_.get();
     model_ = std::make_unique<AppModel>(std::move(environment));
@@ -86,7 +88,9 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     };
     ContentViewSlots views = defaultContentViewSlots();
     const bool canImport = static_cast<bool>(views.importSheet);
-    views.alertsSheet = [client = client_](ContentView&) { return new AlertsSheet(client); };
+    views.alertsSheet = [client = client_, keyring = keyring_](ContentView&) {
+        return new AlertsSheet(client, [](const QUrl& url) { return QDesktopServices::openUrl(url); }, keyring);
+    };
     contentView_ = new ContentView(*model_, std::move(closures), std::move(views));
     window_->setCentralWidget(contentView_);
     window_->setMinimumSize(kMinimumSize);

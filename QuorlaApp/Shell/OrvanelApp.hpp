@@ -21,6 +21,7 @@ class AppModel;
 class AppUpdater;
 class DesktopColorScheme;
 class DialogFileChooser;
+class SecretStore;
 class SoftwareUpdateSettings;
 class WindowTasks;
 struct AppModelEnvironment;
@@ -40,8 +41,9 @@ public:
     // Names the process so QSettings and the version line find theirs.
     static void describeApplication();
 
+    // The keyring keeps this computer's alerts key; the system keyring when none is given.
     OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,
-               std::shared_ptr<quorla::ZervClient> client);
+               std::shared_ptr<quorla::ZervClient> client, std::shared_ptr<SecretStore> keyring = nullptr);
     ~OrvanelApp() override;
 
     AppModel& model() { return *model_; }
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<DialogFileChooser> fileChooser_;
     std::unique_ptr<AppModel> model_;
     std::shared_ptr<quorla::ZervClient> client_;
+    std::shared_ptr<SecretStore> keyring_;
     std::unique_ptr<AppUpdater> updater_;
     std::unique_ptr<DesktopColorScheme> desktopScheme_;
     std::unique_ptr<QMainWindow> window_;

@@ -349,6 +349,17 @@ const QHash<QString, Drawing>& drawings() {
              fill.addEllipse(QRectF(10.7, 6.2, 2.6, 2.6));
              polyline(stroke, {{12, 11}, {12, 17.5}});
          }},
+        {"exclamationmark.circle",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             ring(stroke);
+             polyline(stroke, {{12, 6.5}, {12, 13}});
+             fill.addEllipse(QRectF(10.7, 15.2, 2.6, 2.6));
+         }},
+        {"paperplane",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             polyline(stroke, {{3, 11}, {21, 3}, {14, 21}, {11, 13}, {3, 11}});
+             polyline(stroke, {{11, 13}, {21, 3}});
+         }},
         {"chart.xyaxis.line",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
              polyline(stroke, {{3, 3}, {3, 21}, {21, 21}});

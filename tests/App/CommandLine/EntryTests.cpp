@@ -61,13 +61,18 @@ TEST(Entry, TheFirstModeInOrderWins) {
 TEST(Entry, AlertDiagnosticsComeFirstAndFailuresEndWithStatusOne) {
     Recorder recorder;
     auto modes = recorder.modes({"--render-content-card"});
-    modes.alertDiagnostics = [](const Arguments& arguments) {
-        return OrvanelEntry::value(arguments, "--render-alerts-preview").has_value();
+    modes.alertDiagnostics = [](const Arguments& arguments) -> std::optional<int> {
+        if (!OrvanelEntry::value(arguments, "--render-alerts-preview")) return std::nullopt;
+        return arguments.back() == "fails" ? 1 : 0;
     };
     EXPECT_EQ(OrvanelEntry::run({"orvanel", "--render-alerts-preview", "a.png", "--render-content-card", "b.png"},
                                 modes, [] { return 7; }),
               0);
     EXPECT_EQ(recorder.ran, "");
+    // A silent failure keeps its status.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OrvanelEntry::run({"orvanel", "--render-alerts-preview", "a.png", "fails"}, modes, [] { return 7; }), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     modes.byFlag["--render-content-card"] = [](const Arguments&, const std::optional<std::string>&) {
         throw quorla::DataError::invalid("Missing arguments.");

@@ -10,6 +10,7 @@
 #include "Acquisition/ZervClient.hpp"
 
 #include "App/EventLoop.hpp"
+#include "App/MemorySecrets.hpp"
 #include "ShellTestSupport.hpp"
 #include "support/LoopbackBackend.hpp"
 
@@ -47,7 +48,8 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
     environment.locations.legacy = root / "legacy";
     environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
     {
-        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client());
+        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
         EXPECT_FALSE(app.windowTasks().running());
         app.mainWindow().show(); // launch() also raises, which the offscreen platform cannot do
         EXPECT_TRUE(app.windowTasks().running());

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Models/AlertsDeviceKey.hpp"
+
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanel::AlertsDiagnostics {
+
+inline constexpr const char* kVerifyFlag = "--verify-native-alerts";
+inline constexpr const char* kPreviewFlag = "--render-alerts-preview";
+inline constexpr std::chrono::seconds kVerificationLimit{120};
+
+// Runs the alert verification or the alerts preview when the arguments ask for one (verification first)
+// and returns the process's exit status; nothing when neither flag is present. A flag without its file,
+// an unwritable report and a failed preview throw DataError with the message to print. It makes its own
+// application when the process has none (the preview on the offscreen platform).
+std::optional<int> runIfRequested(const std::vector<std::string>& arguments);
+
+// Loads the alert status through `request` within `limit` and writes the report
+// {"connected", "error", "readOnly", "verified"}. Returns 0 when the status was verified, 1 when the
+// report records a failure; throws DataError when the report cannot be written.
+int verify(const std::filesystem::path& report, AlertsRequest request, std::chrono::milliseconds limit);
+
+// A backend that knows only the status action: connected with preferences 80 / 3 / Both / Stocks and
+// Crypto, or not connected without preferences.
+AlertsRequest previewBackend(bool connected);
+
+// The alerts window over the preview backend, 650 × 750, in the light or dark appearance.
+QImage renderPreview(bool connected, bool dark);
+
+} // namespace orvanel::AlertsDiagnostics

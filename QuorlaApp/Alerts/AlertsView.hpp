@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+class QVBoxLayout;
+
+namespace orvanel {
+
+class AlertsModel;
+class ChipButton;
+class DetailLabel;
+
+// The alerts window's content, 650 × 750: header, error and notice lines, the Telegram and preferences
+// panels, links and disclaimer, and the save bar. It shows the model's state, writes the user's edits
+// into it and starts its operations; every text the model supplies is shown as plain text.
+class AlertsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kSize{650, 750};
+
+    // `dismiss` closes the window (Done, or "Discard changes"); empty where nothing can be closed.
+    AlertsView(AlertsModel& alerts, std::function<void()> dismiss = {}, QWidget* parent = nullptr);
+
+    AlertsModel& alerts() const { return alerts_; }
+    // Done: asks before dropping unsaved changes, else dismisses.
+    void done();
+    // The open confirmation, if any.
+    QMessageBox* confirmation() const { return confirmation_; }
+
+    // The options of the quality picker: 50, 55, … 100, then the current value when it is none of them.
+    static std::vector<int> qualityOptions(int current);
+    // Ticking appends the asset type; clearing removes every entry equal to it.
+    static std::vector<std::string> toggledCategories(std::vector<std::string> categories, const std::string& category,
+                                                      bool ticked);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* makeHeader();
+    QWidget* makeTelegramPanel();
+    QWidget* makePreferencesPanel();
+    QWidget* makeLinks();
+    QWidget* makeFooter();
+    void sync();
+    void syncPickers();
+    void confirm(const QString& title, const QString& message, const QString& action, std::function<void()> confirmed);
+
+    AlertsModel& alerts_;
+    std::function<void()> dismiss_;
+    QPointer<QMessageBox> confirmation_;
+
+    ChipButton* refresh_ = nullptr;
+    DetailLabel* error_ = nullptr;
+    DetailLabel* notice_ = nullptr;
+    QWidget* telegram_ = nullptr;
+    DetailLabel* connectedBadge_ = nullptr;
+    QWidget* connectedPart_ = nullptr;
+    QWidget* linkPart_ = nullptr;
+    QCheckBox* consent_ = nullptr;
+    ChipButton* connect_ = nullptr;
+    ChipButton* disconnect_ = nullptr;
+    QWidget* preferencesPanel_ = nullptr;
+    QComboBox* direction_ = nullptr;
+    QComboBox* dailyLimit_ = nullptr;
+    QComboBox* quality_ = nullptr;
+    std::vector<QCheckBox*> categories_;
+    DetailLabel* noCategory_ = nullptr;
+    QCheckBox* early_ = nullptr;
+    QCheckBox* paused_ = nullptr;
+    QWidget* saveBar_ = nullptr;
+    QWidget* saveRule_ = nullptr;
+    DetailLabel* saveCaption_ = nullptr;
+    ChipButton* saveSpinner_ = nullptr;
+    ChipButton* save_ = nullptr;
+    QWidget* checking_ = nullptr;
+};
+
+} // namespace orvanel
