@@ -215,8 +215,8 @@ void AssetDetail::rebuild() {
         patternSection_ = new PatternMatchSection(content_);
         // The texts describe the run the result came from, not the controls, which may ask for the next one.
         const auto& run = model_.publishedRun();
-        patternSection_->setContent(result_, run.lookback, run.forecast, model_.chartScale(), chartHeight_,
-                                    hiddenMatches_, showHistorical_);
+        patternSection_->setContent(result_, run.lookback, run.forecast, run.matchScope, model_.chartScale(),
+                                    chartHeight_, hiddenMatches_, showHistorical_);
         connect(patternSection_, &PatternMatchSection::toggleRequested, this, &AssetDetail::toggle);
         connect(patternSection_, &PatternMatchSection::showHistoricalChanged, this, [this](bool show) {
             showHistorical_ = show;

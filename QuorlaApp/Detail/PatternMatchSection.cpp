@@ -3,7 +3,9 @@
 #include "Detail/CoverageFooter.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Detail/MatchLegendButton.hpp"
+#include "Detail/MatchList.hpp"
 #include "Detail/MatchWeights.hpp"
+#include "Detail/PatternAgreementView.hpp"
 #include "Detail/ProjectionChart.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PatternEvidenceView.hpp"
@@ -226,12 +228,15 @@ void PatternMatchSection::clear() {
     clearLayout(layout_);
     chart_ = nullptr;
     overlays_ = nullptr;
+    agreement_ = nullptr;
+    matchList_ = nullptr;
     buttons_.clear();
     matchIDs_.clear();
 }
 
 void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla::Horizon lookback,
-                                     quorla::Horizon forecast, quorla::ChartScale scale, double chartHeight,
+                                     quorla::Horizon forecast, quorla::MatchScope scope, quorla::ChartScale scale,
+                                     double chartHeight,
                                      const std::set<std::string>& hiddenMatches, bool showHistorical) {
     clear();
     const auto content = patternSectionContent(result, lookback, forecast, hiddenMatches);
@@ -298,6 +303,10 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
 
     if (content.forecast) layout_->addWidget(new CentralForecastBlock(*content.forecast, this));
     if (content.notice) layout_->addWidget(new NoticeBox(*content.notice, this));
+    agreement_ = new PatternAgreementView(result.pattern(), forecast, result.signal(), this);
+    layout_->addWidget(agreement_);
+    matchList_ = new MatchList(matchListContent(result.pattern(), scope, forecast, hiddenMatches), this);
+    layout_->addWidget(matchList_);
     if (content.estimateNote) layout_->addWidget(note(*content.estimateNote, Palette::muted, this));
     if (content.showsEvidence) layout_->addWidget(new PatternEvidenceView(this));
 }
@@ -305,6 +314,7 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
 void PatternMatchSection::setHiddenMatches(const std::set<std::string>& hiddenMatches) {
     for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setHiddenMatch(hiddenMatches.contains(matchIDs_[i]));
     if (chart_) chart_->setHiddenMatches(hiddenMatches);
+    if (matchList_) matchList_->setHiddenMatches(hiddenMatches);
 }
 
 void PatternMatchSection::setShowHistorical(bool show) {

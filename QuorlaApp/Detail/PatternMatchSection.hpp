@@ -7,6 +7,7 @@
 #include "Screening/ScreenResult.hpp"
 #include "Store/ChartScale.hpp"
 #include "Store/Horizon.hpp"
+#include "Store/MatchScope.hpp"
 
 #include <QWidget>
 
@@ -20,6 +21,8 @@ class QVBoxLayout;
 
 namespace orvanel {
 
+class MatchList;
+class PatternAgreementView;
 class ProjectionChart;
 class MatchLegendButton;
 
@@ -69,7 +72,7 @@ public:
     explicit PatternMatchSection(QWidget* parent = nullptr);
 
     void setContent(const quorla::ScreenResult& result, quorla::Horizon lookback, quorla::Horizon forecast,
-                    quorla::ChartScale scale, double chartHeight, const std::set<std::string>& hiddenMatches,
+                    quorla::MatchScope scope, quorla::ChartScale scale, double chartHeight, const std::set<std::string>& hiddenMatches,
                     bool showHistorical);
     // State changes that need no rebuild.
     void setHiddenMatches(const std::set<std::string>& hiddenMatches);
@@ -78,6 +81,8 @@ public:
     ProjectionChart* chart() const { return chart_; }
     const std::vector<MatchLegendButton*>& legendButtons() const { return buttons_; }
     QCheckBox* overlayToggle() const { return overlays_; }
+    PatternAgreementView* agreement() const { return agreement_; }
+    MatchList* matchList() const { return matchList_; }
 
 signals:
     void toggleRequested(const std::string& matchID);
@@ -89,6 +94,8 @@ private:
     QVBoxLayout* layout_;
     ProjectionChart* chart_ = nullptr;
     QCheckBox* overlays_ = nullptr;
+    PatternAgreementView* agreement_ = nullptr;
+    MatchList* matchList_ = nullptr;
     std::vector<MatchLegendButton*> buttons_;
     std::vector<std::string> matchIDs_;
 };

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -303,6 +304,57 @@ TEST_F(SeedRenders, PatternMatchPaneInLightAndDark) {
                             std::abs(pixel.blue() - sky.blue()) < 40 && std::abs(pixel.blue() - pixel.red()) > 60;
                 }
             EXPECT_TRUE(found) << file;
+        }
+    }
+}
+
+// The whole content of the pane, however tall, as it would scroll by.
+QImage renderWholePane(AssetDetail& detail, bool dark) {
+    auto* content = detail.content();
+    const int width = detail.viewport()->width();
+    const int height = content->layout()->hasHeightForWidth() ? content->layout()->totalHeightForWidth(width)
+                                                              : content->layout()->totalSizeHint().height();
+    content->resize(width, height);
+    QCoreApplication::processEvents();
+    return renderOnInk(*content, dark);
+}
+
+TEST_F(SeedRenders, EveryScreenShowsItsWholeSection) {
+    if (!results_) GTEST_SKIP() << "the build has not made the seed database";
+    test::app();
+    const auto chosen = std::find_if(results_->begin(), results_->end(), [](const quorla::ScreenResult& result) {
+        return result.asset().symbol == "IBM";
+    });
+    ASSERT_NE(chosen, results_->end());
+    quorla::test::TempDir root;
+    AppModel model(environment(root), *results_);
+    model.setSelectedID(chosen->id());
+    const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/detail";
+    std::filesystem::create_directories(output);
+
+    const struct {
+        Screen screen;
+        const char* name;
+        std::vector<const char*> texts;
+    } screens[] = {
+        {Screen::pattern,
+         "pattern",
+         {"HISTORICAL OVERLAY + PROJECTED PATHS", "6M CENTRAL FORECAST", "DIRECTION & HISTORICAL AGREEMENT",
+          "5 WEIGHTED HISTORICAL MATCHES", "FIVE CLOSEST HISTORICAL SCENARIOS", "DATA COVERAGE"}},
+    };
+    for (const auto& screen : screens) {
+        model.setScreen(screen.screen);
+        SelectedAssetDetail pane(model);
+        pane.resize(1042, 700);
+        pane.show();
+        QCoreApplication::processEvents();
+        ASSERT_NE(pane.detail(), nullptr);
+        const auto texts = pane.detail()->visibleTexts();
+        for (const char* text : screen.texts) EXPECT_TRUE(texts.contains(text)) << screen.name << ": " << text;
+        for (const bool dark : {false, true}) {
+            const auto image = renderWholePane(*pane.detail(), dark);
+            const auto file = output / (std::string("whole-") + screen.name + (dark ? "-dark" : "-light") + ".png");
+            ASSERT_TRUE(image.save(QString::fromStdString(file.string())));
         }
     }
 }
