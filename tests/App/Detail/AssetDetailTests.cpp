@@ -233,6 +233,20 @@ protected:
         delete results_;
         results_ = nullptr;
     }
+    // A model over the seed results with the first result that `pick` accepts selected.
+    static std::unique_ptr<AppModel> modelSelecting(const quorla::test::TempDir& root,
+                                                    const std::function<bool(const quorla::ScreenResult&)>& pick) {
+        const auto chosen = std::find_if(results_->begin(), results_->end(), pick);
+        if (chosen == results_->end()) return nullptr;
+        auto model = std::make_unique<AppModel>(environment(root), *results_);
+        model->setSelectedID(chosen->id());
+        return model;
+    }
+    static std::filesystem::path outputFolder() {
+        const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/detail";
+        std::filesystem::create_directories(output);
+        return output;
+    }
     static std::vector<quorla::ScreenResult>* results_;
 };
 std::vector<quorla::ScreenResult>* SeedRenders::results_ = nullptr;
@@ -250,17 +264,14 @@ QImage renderOnInk(QWidget& widget, bool dark) {
 TEST_F(SeedRenders, PatternMatchPaneInLightAndDark) {
     if (!results_) GTEST_SKIP() << "the build has not made the seed database";
     test::app();
-    const auto chosen = std::find_if(results_->begin(), results_->end(), [](const quorla::ScreenResult& result) {
+    quorla::test::TempDir root;
+    const auto selecting = modelSelecting(root, [](const quorla::ScreenResult& result) {
         return result.pattern().matches.size() == 5 && result.pattern().estimate &&
                !result.pattern().estimate->lowerPath.empty();
     });
-    ASSERT_NE(chosen, results_->end());
-    quorla::test::TempDir root;
-    AppModel model(environment(root), *results_);
-    model.setSelectedID(chosen->id());
-
-    const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/detail";
-    std::filesystem::create_directories(output);
+    ASSERT_NE(selecting, nullptr);
+    auto& model = *selecting;
+    const auto output = outputFolder();
     // Default window 1500 × 960 and minimum 1200 × 780, less the sidebar, the list and the screener's top rows.
     const struct {
         const char* name;
@@ -322,15 +333,12 @@ QImage renderWholePane(AssetDetail& detail, bool dark) {
 TEST_F(SeedRenders, EveryScreenShowsItsWholeSection) {
     if (!results_) GTEST_SKIP() << "the build has not made the seed database";
     test::app();
-    const auto chosen = std::find_if(results_->begin(), results_->end(), [](const quorla::ScreenResult& result) {
-        return result.asset().symbol == "IBM";
-    });
-    ASSERT_NE(chosen, results_->end());
     quorla::test::TempDir root;
-    AppModel model(environment(root), *results_);
-    model.setSelectedID(chosen->id());
-    const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/detail";
-    std::filesystem::create_directories(output);
+    const auto selecting =
+        modelSelecting(root, [](const quorla::ScreenResult& result) { return result.asset().symbol == "IBM"; });
+    ASSERT_NE(selecting, nullptr);
+    auto& model = *selecting;
+    const auto output = outputFolder();
 
     const struct {
         Screen screen;
