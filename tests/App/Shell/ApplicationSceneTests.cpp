@@ -1,3 +1,5 @@
+#include "Alerts/AlertsSheet.hpp"
+#include "Alerts/AlertsView.hpp"
 #include "Detail/AssetDetail.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Models/AppModel.hpp"
@@ -12,9 +14,18 @@
 #include "App/EventLoop.hpp"
 #include "App/MemorySecrets.hpp"
 #include "ShellTestSupport.hpp"
+#include "UrlCatcher.hpp"
+#include "Widgets/PaintedControls.hpp"
+
+#include "Store/ProductConfiguration.hpp"
 #include "support/LoopbackBackend.hpp"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QListView>
 #include <QMainWindow>
 #include <QDialog>
@@ -24,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 namespace orvanel {
 namespace {
@@ -39,14 +51,20 @@ QAction* menuAction(QMenuBar& bar, const QString& text) {
     return nullptr;
 }
 
-TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
-    test::application();
-    quorla::test::TempDir root;
-    quorla::test::LoopbackBackend backend;
+// A data folder of the test's own and a screen that finds nothing.
+AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root) {
     AppModelEnvironment environment;
     environment.locations.storage = root / "data";
     environment.locations.legacy = root / "legacy";
     environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
+    return environment;
+}
+
+TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    AppModelEnvironment environment = emptyScreenEnvironment(root);
     {
         OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
                        std::make_shared<test::MemorySecrets>());
@@ -90,6 +108,111 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
 
         app.mainWindow().hide();
         EXPECT_FALSE(app.windowTasks().running());
+    }
+    test::processEvents();
+}
+
+// The control with that title (or, for a picker, that accessible name).
+template <class Control>
+Control* control(QWidget& root, const QString& title) {
+    for (auto* candidate : root.findChildren<Control*>()) {
+        if constexpr (std::is_base_of_v<QAbstractButton, Control>) {
+            if (candidate->text() == title) return candidate;
+        } else if (candidate->accessibleName() == title) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Presses the confirmation's button of that title.
+void confirmWith(AlertsView& view, const QString& action) {
+    ASSERT_TRUE(waitFor([&] { return view.confirmation() && view.confirmation()->isVisible(); }, 10));
+    for (auto* button : view.confirmation()->buttons())
+        if (button->text() == action) return button->click();
+    FAIL() << "no button " << action.toStdString();
+}
+
+// The alerts window as the application presents it, against the backend's alerts service.
+TEST(ApplicationScene, AlertsConnectSaveDiscardAndDisconnect) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    AppModelEnvironment environment = emptyScreenEnvironment(root);
+    test::UrlCatcher browser("https");
+    const auto keyring = std::make_shared<test::MemorySecrets>();
+    {
+        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(), keyring);
+        app.mainWindow().show();
+        QAction* alertsCommand = menuAction(*app.mainWindow().menuBar(), QString::fromUtf8("Alerts\u2026"));
+        ASSERT_NE(alertsCommand, nullptr);
+        const auto openSheet = [&]() -> AlertsSheet* {
+            alertsCommand->trigger();
+            test::processEvents();
+            auto* sheet = app.contentView().findChild<AlertsSheet*>();
+            if (sheet) waitFor([&] { return sheet->alerts().verified() && !sheet->alerts().busy(); }, 30);
+            return sheet;
+        };
+        AlertsSheet* sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        AlertsModel* alerts = &sheet->alerts();
+        ASSERT_TRUE(alerts->verified());
+        EXPECT_FALSE(alerts->connected());
+
+        // Consent enables the link; the link goes to the browser; the poll sees Start pressed.
+        auto* connect = control<ChipButton>(*sheet, "Connect Telegram");
+        ASSERT_NE(connect, nullptr);
+        EXPECT_FALSE(connect->isEnabled());
+        control<QCheckBox>(*sheet, "I agree to receive Orvanel alerts through Telegram.")->click();
+        EXPECT_TRUE(connect->isEnabled());
+        connect->click();
+        ASSERT_TRUE(waitFor([&] { return browser.opened.size() == 1 && !alerts->busy(); }, 30));
+        EXPECT_EQ(browser.opened.front().toString().toStdString(),
+                  "https://t.me/" + std::string(quorla::ProductConfiguration::alertsBotHandle) +
+                      "?start=" + backend.lastLinkCode());
+        EXPECT_EQ(connect->text(), "Create a new Telegram link");
+        backend.pressStart(backend.lastLinkCode());
+        ASSERT_TRUE(waitFor([&] { return alerts->connected(); }, 30));
+        EXPECT_EQ(*alerts->notice(), "Telegram connected. Send /test to @" +
+                                         std::string(quorla::ProductConfiguration::alertsBotHandle) +
+                                         " to check delivery.");
+
+        // A new daily limit is saved to this computer's account.
+        auto* limit = control<QComboBox>(*sheet, "Daily limit");
+        ASSERT_NE(limit, nullptr);
+        emit limit->activated(4);
+        EXPECT_EQ(alerts->preferences().dailyLimit, 5);
+        auto* save = control<ChipButton>(*sheet, "Save preferences");
+        ASSERT_TRUE(save->isEnabled());
+        save->click();
+        ASSERT_TRUE(waitFor([&] { return !alerts->busy() && alerts->notice() == "Alert preferences saved."; }, 30));
+        const auto device = keyring->item(AlertsDeviceKey::service(), AlertsDeviceKey::kAccount);
+        EXPECT_EQ(backend.account(device)->preferences.at("dailyLimit"), 5);
+
+        // Escape with an unsaved edit asks first; discarding closes the window without saving.
+        control<QCheckBox>(*sheet, "Pause Telegram alerts")->click();
+        ASSERT_TRUE(alerts->dirty());
+        sheet->close();
+        EXPECT_TRUE(sheet->isVisible()) << "only the discard dialog drops an edit";
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        confirmWith(sheet->view(), "Discard changes");
+        ASSERT_TRUE(waitFor([&] { return !app.model().showAlerts(); }, 10));
+        test::processEvents();
+        EXPECT_FALSE(backend.account(device)->paused);
+
+        // Opened again: connected, and disconnecting returns the account to the unlinked state.
+        sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        alerts = &sheet->alerts();
+        ASSERT_TRUE(alerts->connected());
+        EXPECT_FALSE(alerts->notice()) << "a new window has no connection notice";
+        control<ChipButton>(*sheet, QString::fromUtf8("Disconnect\u2026"))->click();
+        confirmWith(sheet->view(), "Disconnect Telegram");
+        ASSERT_TRUE(waitFor([&] { return !alerts->busy() && alerts->verified() && !alerts->connected(); }, 30));
+        EXPECT_EQ(*alerts->notice(), "Telegram disconnected. Alerts are no longer sent to Telegram.");
+        EXPECT_FALSE(backend.account(device)->connected);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !app.model().showAlerts(); }, 10));
     }
     test::processEvents();
 }
