@@ -81,11 +81,11 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> p
     : QObject(parent), environment_(std::move(environment)) {
     initialiseState();
     setAssets(withoutStablecoins(std::move(previewAssets)));
-    for (const auto& asset : assets_)
+    for (const auto& asset : *assets_)
         if (!asset.isDemo) savedAssets_.push_back(asset);
     setDemoMode(savedAssets_.empty());
     setBusy(false);
-    setStatus(std::to_string(assets_.size()) + " assets \u00b7 preview");
+    setStatus(std::to_string(assets_->size()) + " assets \u00b7 preview");
     startupFinished_ = true;
 }
 
@@ -152,7 +152,7 @@ void AppModel::setDemoMode(bool value) { assign(demoMode_, value, Property::demo
 void AppModel::setBusy(bool value) { assign(busy_, value, Property::busy); }
 
 void AppModel::setAssets(std::vector<quorla::Asset> value) {
-    assign(assets_, std::move(value), Property::assets);
+    assign(assets_, std::make_shared<const std::vector<quorla::Asset>>(std::move(value)), Property::assets);
     assign(assetRevision_, QUuid::createUuid(), Property::assetRevision);
 }
 

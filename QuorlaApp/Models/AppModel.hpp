@@ -127,7 +127,7 @@ public:
     double minimumAgreement() const { return minimumAgreement_; }
     bool onlyWatchlist() const { return onlyWatchlist_; }
     bool demoMode() const { return demoMode_; }
-    const std::vector<quorla::Asset>& assets() const { return assets_; }
+    const std::vector<quorla::Asset>& assets() const { return *assets_; }
     const QUuid& assetRevision() const { return assetRevision_; }
     const std::optional<std::string>& selectedID() const { return selectedID_; }
     const std::set<std::string>& watchlist() const { return watchlist_; }
@@ -317,7 +317,8 @@ private:
     double minimumAgreement_ = 0;
     bool onlyWatchlist_ = false;
     bool demoMode_ = true;
-    std::vector<quorla::Asset> assets_;
+    // Shared with the screening run in flight and with its results, so a run copies no history.
+    std::shared_ptr<const std::vector<quorla::Asset>> assets_ = std::make_shared<const std::vector<quorla::Asset>>();
     QUuid assetRevision_ = QUuid::createUuid();
     std::optional<std::string> selectedID_;
     std::set<std::string> watchlist_;

@@ -96,12 +96,12 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenRe
     setAssets(std::move(assets));
     setDemoMode(savedAssets_.empty());
     setBusy(false);
-    for (const auto& asset : assets_)
+    for (const auto& asset : *assets_)
         if (asset.symbol == "AAPL") {
             setSelectedID(asset.id());
             break;
         }
-    setStatus(std::to_string(assets_.size()) + " assets \u00b7 scan complete");
+    setStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
     rebuildCurrentStrengthRanks();
     startupFinished_ = true;
 }
@@ -129,11 +129,11 @@ void AppModel::recompute() {
     generation_ = QUuid::createUuid();
     const QUuid token = generation_;
     setBusy(true);
-    setStatus("Scanning " + std::to_string(assets_.size()) + " assets\u2026");
+    setStatus("Scanning " + std::to_string(assets_->size()) + " assets\u2026");
 
     std::vector<quorla::Asset> eligible;
     std::size_t repairCount = 0;
-    for (const auto& asset : assets_) {
+    for (const auto& asset : *assets_) {
         if (asset.needsCorporateActionRepair()) {
             ++repairCount;
             continue;
@@ -151,11 +151,16 @@ void AppModel::recompute() {
     const RunSettings settings{lookback_, forecast_, matchScope_};
     runInBackground(
         this,
-        [screen, eligible = std::move(eligible), settings, stop]() mutable {
-            if (screen)
-                return screen(std::move(eligible), settings.lookback, settings.forecast, settings.matchScope, stop);
-            return quorla::ScreeningEngine::screenConcurrently(eligible, settings.lookback, settings.forecast,
-                                                               settings.matchScope, true, false, true, stop);
+        // The engine leaves repairs and stablecoins out itself and shares the assets with its results; a
+        // replaced screen function gets its own list of the eligible assets.
+        [screen, assets = assets_, settings, stop]() {
+            if (!screen)
+                return quorla::ScreeningEngine::screenConcurrentlySharing(
+                    assets, settings.lookback, settings.forecast, settings.matchScope, true, false, true, stop);
+            std::vector<quorla::Asset> eligible;
+            for (const auto& asset : *assets)
+                if (!asset.needsCorporateActionRepair() && !asset.isStablecoin()) eligible.push_back(asset);
+            return screen(std::move(eligible), settings.lookback, settings.forecast, settings.matchScope, stop);
         },
         [this, token, stop, settings, repairCount](Outcome<std::vector<quorla::ScreenResult>>& outcome) {
             if (stop.stop_requested() || token != generation_ || !outcome.ok()) return;
@@ -170,7 +175,7 @@ void AppModel::publishRun(std::vector<quorla::ScreenResult> results, RunSettings
     rebuildCurrentStrengthRanks();
     setBusy(false);
     if (repairCount == 0)
-        setStatus(std::to_string(assets_.size()) + " assets \u00b7 scan complete");
+        setStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
     else
         setStatus(std::to_string(screened) + " assets \u00b7 " + std::to_string(repairCount) +
                   " histories need repair");

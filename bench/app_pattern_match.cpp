@@ -1,0 +1,135 @@
+// The application's Pattern Match over 1,000 generated assets (block resampling of the real Dow Jones 30
+// daily returns, tests/fixtures/market, 10 years of weekday bars by default) with the real screen: the
+// clock starts when Run Screen is pressed and stops when the last paint caused by the publication of
+// the run's results ends (the screen header and the screener list). Also prints the process's peak
+// memory and the machine's load.
+//   bench_app_pattern_match [--benchmark_repetitions=3] (ORVANEL_BENCH_YEARS=25 for longer histories)
+#include "../tests/Forecasting/ResampledUniverse.hpp"
+#include "BenchSupport.hpp"
+#include "Screener/ScreenHeader.hpp"
+#include "Screener/ScreenerView.hpp"
+
+#include "Models/AppModel.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+using namespace orvanel;
+
+constexpr int kAssets = 1000;
+// Longer than any gap between the queued refreshes of one change and their paints.
+constexpr qint64 kQuietMilliseconds = 60;
+
+// Notes when the interface thread delivers a paint to any widget.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints_;
+        return false;
+    }
+
+    // Runs the event loop until nothing has been painted for a while; returns when the last paint call ended.
+    qint64 settle(const QElapsedTimer& clock) {
+        qint64 lastPaintEnd = clock.nsecsElapsed();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < kQuietMilliseconds) {
+            const int before = paints_;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (paints_ != before) {
+                lastPaintEnd = clock.nsecsElapsed();
+                quiet.restart();
+            }
+        }
+        return lastPaintEnd;
+    }
+
+private:
+    int paints_ = 0;
+};
+
+std::vector<quorla::Asset> generatedAssets() {
+    const char* years = std::getenv("ORVANEL_BENCH_YEARS");
+    const auto returns = quorla::test::dowJonesLogReturns(std::string(ORVANEL_MARKET_DATA_DIR) +
+                                                          "/DowJones30-stocks_1990-2001_close_long.csv");
+    std::vector<quorla::Asset> assets;
+    for (int i = 0; i < kAssets; ++i)
+        assets.push_back(quorla::test::resampledAsset(returns, static_cast<std::size_t>(i), years ? std::atoi(years) : 10));
+    return assets;
+}
+
+struct Fixture {
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+    QAbstractButton* runScreen = nullptr;
+    PaintWatch paints;
+    QElapsedTimer clock;
+
+    Fixture() {
+        model = std::make_unique<AppModel>(AppModelEnvironment{}, generatedAssets());
+        model->setScreen(Screen::pattern);
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        auto* header = new ScreenHeader(*model, [] {}, window.get());
+        column->addWidget(header);
+        column->addWidget(new ScreenerView(*model, {}, window.get()), 1);
+        window->resize(1300, 800);
+        window->show();
+        for (auto* button : header->findChildren<QAbstractButton*>())
+            if (button->text() == "Run screen") runScreen = button;
+        clock.start();
+        paints.settle(clock);
+    }
+
+    // Run Screen pressed, up to the end of the last paint of the published list.
+    double runAndRepaint() {
+        const qint64 start = clock.nsecsElapsed();
+        if (runScreen)
+            runScreen->click();
+        else
+            model->recompute();
+        while (model->busy()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return static_cast<double>(paints.settle(clock) - start) / 1e9;
+    }
+};
+
+std::string load() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + "/" + five;
+}
+
+void BM_RunScreenToRepaintedList(benchmark::State& state) {
+    Fixture fixture;
+    if (!fixture.runScreen) state.SkipWithError("no Run screen button");
+    for (auto _ : state) state.SetIterationTime(fixture.runAndRepaint());
+    state.counters["results"] = static_cast<double>(fixture.model->results().size());
+    state.counters["peak_MB"] = quorla::bench::peakMegabytes();
+    std::printf("load %s\n", load().c_str());
+}
+
+BENCHMARK(BM_RunScreenToRepaintedList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
