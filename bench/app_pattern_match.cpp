@@ -6,6 +6,7 @@
 //   bench_app_pattern_match [--benchmark_repetitions=3] (ORVANEL_BENCH_YEARS=25 for longer histories)
 #include "../tests/Forecasting/ResampledUniverse.hpp"
 #include "BenchSupport.hpp"
+#include "PaintWatch.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 
@@ -27,39 +28,6 @@ namespace {
 using namespace orvanel;
 
 constexpr int kAssets = 1000;
-// Longer than any gap between the queued refreshes of one change and their paints.
-constexpr qint64 kQuietMilliseconds = 60;
-
-// Notes when the interface thread delivers a paint to any widget.
-class PaintWatch : public QObject {
-public:
-    PaintWatch() { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints_;
-        return false;
-    }
-
-    // Runs the event loop until nothing has been painted for a while; returns when the last paint call ended.
-    qint64 settle(const QElapsedTimer& clock) {
-        qint64 lastPaintEnd = clock.nsecsElapsed();
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < kQuietMilliseconds) {
-            const int before = paints_;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (paints_ != before) {
-                lastPaintEnd = clock.nsecsElapsed();
-                quiet.restart();
-            }
-        }
-        return lastPaintEnd;
-    }
-
-private:
-    int paints_ = 0;
-};
-
 std::vector<quorla::Asset> generatedAssets() {
     const char* years = std::getenv("ORVANEL_BENCH_YEARS");
     const auto returns = quorla::test::dowJonesLogReturns(std::string(ORVANEL_MARKET_DATA_DIR) +
@@ -74,7 +42,7 @@ struct Fixture {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
     QAbstractButton* runScreen = nullptr;
-    PaintWatch paints;
+    bench::PaintWatch paints;
     QElapsedTimer clock;
 
     Fixture() {

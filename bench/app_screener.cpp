@@ -5,6 +5,7 @@
 // busy-state redraw of the run's start. A second figure is one filter change (a category chip) on the same
 // list, up to its repaint.
 //   bench_app_screener [--benchmark_repetitions=5]
+#include "PaintWatch.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 
@@ -26,9 +27,6 @@ namespace {
 using namespace orvanel;
 
 constexpr int kAssets = 1000;
-// Longer than any gap between the queued refreshes of one change and their paints.
-constexpr qint64 kQuietMilliseconds = 60;
-
 QElapsedTimer& clock() {
     static QElapsedTimer timer = [] {
         QElapsedTimer started;
@@ -37,36 +35,6 @@ QElapsedTimer& clock() {
     }();
     return timer;
 }
-
-// Notes when the interface thread delivers a paint to any widget.
-class PaintWatch : public QObject {
-public:
-    PaintWatch() { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints_;
-        return false;
-    }
-
-    // Runs the event loop until nothing has been painted for a while; returns when the last paint call ended.
-    qint64 settle() {
-        qint64 lastPaintEnd = clock().nsecsElapsed();
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < kQuietMilliseconds) {
-            const int before = paints_;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (paints_ != before) {
-                lastPaintEnd = clock().nsecsElapsed();
-                quiet.restart();
-            }
-        }
-        return lastPaintEnd;
-    }
-
-private:
-    int paints_ = 0;
-};
 
 quorla::Asset makeAsset(int index) {
     static constexpr quorla::AssetClass classes[] = {quorla::AssetClass::stocks, quorla::AssetClass::indexes,
@@ -106,7 +74,7 @@ struct Fixture {
     std::atomic<qint64> finishedAt{0};
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
-    PaintWatch paints;
+    bench::PaintWatch paints;
 
     explicit Fixture(Screen screen) {
         for (int i = 0; i < kAssets; ++i) {
@@ -130,18 +98,18 @@ struct Fixture {
         window->resize(1300, 800);
         window->show();
         model->recompute();
-        paints.settle();
+        paints.settle(clock());
     }
 
     // One run with a finished screen: nanoseconds from the screen's hand-back to the end of the last paint.
     qint64 publishAndRedraw() {
         release = false;
         model->recompute();
-        paints.settle(); // the busy state of the run's start
+        paints.settle(clock()); // the busy state of the run's start
         release = true;
         release.notify_all();
         while (model->busy()) QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return paints.settle() - finishedAt;
+        return paints.settle(clock()) - finishedAt;
     }
 };
 
@@ -157,7 +125,7 @@ void BM_CategoryChange(benchmark::State& state) {
         crypto = !crypto;
         const qint64 start = clock().nsecsElapsed();
         fixture.model->setCategory(crypto ? std::optional(quorla::AssetClass::crypto) : std::nullopt);
-        state.SetIterationTime((fixture.paints.settle() - start) / 1e9);
+        state.SetIterationTime((fixture.paints.settle(clock()) - start) / 1e9);
     }
 }
 
