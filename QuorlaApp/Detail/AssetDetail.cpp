@@ -1,7 +1,9 @@
 #include "Detail/AssetDetail.hpp"
 
 #include "Detail/CoverageFooter.hpp"
+#include "Detail/MomentumSection.hpp"
 #include "Detail/PatternMatchSection.hpp"
+#include "Detail/VolatilitySection.hpp"
 #include "Widgets/LinkLabel.hpp"
 #include "Widgets/ScalePicker.hpp"
 #include "Widgets/StarButton.hpp"
@@ -110,6 +112,7 @@ void AssetDetail::onModelChanged(AppModel::Property property) {
     case P::screen:
     case P::chartScale:
     case P::rankChangePeriod:
+    case P::category: // the scope of the rank movements
     case P::sharedDataNotes: rebuild(); break;
     default: break;
     }
@@ -209,7 +212,7 @@ void AssetDetail::rebuild() {
         layout_->addLayout(attribution);
     }
 
-    // The section of the screen shown; Vol Pinch and the momentum section are not drawn yet.
+    // The section of the screen shown.
     const auto screen = model_.screen();
     if (screen == Screen::pattern || screen == Screen::confluence) {
         patternSection_ = new PatternMatchSection(content_);
@@ -223,6 +226,14 @@ void AssetDetail::rebuild() {
             if (patternSection_) patternSection_->setShowHistorical(show);
         });
         layout_->addWidget(patternSection_);
+    } else if (screen == Screen::volatility) {
+        layout_->addWidget(new VolatilitySection(volatilityContent(result_.volatility()), content_));
+    } else {
+        const auto movement = [this](quorla::StrengthPeriod period) {
+            return model_.relativeStrengthMovement(result_, period);
+        };
+        layout_->addWidget(
+            new MomentumSection(momentumContent(result_, model_.rankChangePeriod(), movement), content_));
     }
 
     auto* coverage = new CoverageFooter(content_);

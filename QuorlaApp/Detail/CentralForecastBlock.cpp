@@ -65,11 +65,12 @@ std::optional<CentralForecastContent> centralForecastContent(const quorla::Scree
     content.priceCaption = QStringLiteral("IMPLIED PRICE \u00B7 ") + QString::fromStdString(asset.currency);
     const double implied = (p + 1) * asset.latest();
     content.price = std::isfinite(implied) ? priceText(implied) : dashText();
-    content.rangeCaption = variant == PatternVariant::closest ? QStringLiteral("PEER SCENARIO RANGE")
-                                                              : QStringLiteral("80% TARGET RANGE");
+    content.rangeCaption =
+        variant == PatternVariant::closest ? QStringLiteral("PEER SCENARIO RANGE") : QStringLiteral("80% TARGET RANGE");
     if (pattern.estimate && pattern.estimate->endpointRange) {
         const auto& range = *pattern.estimate->endpointRange;
-        content.range = signedPercentText(range.lower - 1) + QStringLiteral(" to ") + signedPercentText(range.upper - 1);
+        content.range =
+            signedPercentText(range.lower - 1) + QStringLiteral(" to ") + signedPercentText(range.upper - 1);
         const auto coverage = measuredCoverage(variant, lookback, forecast, strict, weighted);
         if (coverage && std::isfinite(*coverage))
             content.coverage = fixedText("Measured coverage: %.1f%%", *coverage * 100);

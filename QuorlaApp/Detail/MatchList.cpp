@@ -127,17 +127,19 @@ MatchListContent matchListContent(const quorla::PatternResult& pattern, quorla::
         card.name = QString::fromStdString(match.name);
         card.category = match.category ? QString::fromStdString(std::string(quorla::label(*match.category)))
                                        : QStringLiteral("Historical asset");
-        card.closeness = match.strictMetrics
-                             ? fixedText("Shape %.1f%%", match.strictMetrics->correlation * 100) +
-                                   fixedText(" \u00B7 aligned error %.2f", match.strictMetrics->alignedError)
-                             : fixedText("Similarity %.1f", match.similarity) +
-                                   fixedText(" \u00B7 distance %.3f", match.distance);
+        card.closeness =
+            match.strictMetrics
+                ? fixedText("Shape %.1f%%", match.strictMetrics->correlation * 100) +
+                      fixedText(" \u00B7 aligned error %.2f", match.strictMetrics->alignedError)
+                : fixedText("Similarity %.1f", match.similarity) + fixedText(" \u00B7 distance %.3f", match.distance);
         card.window = matchMonth(match.start, locale) + QStringLiteral(" \u2192 ") + matchMonth(match.end, locale);
         card.path = match.historicalPath;
         card.next = next;
         const double projected = match.projectedReturn();
         card.projected = signedPercentText(projected);
-        card.projectedColor = !std::isfinite(projected) ? Palette::muted : projected >= 0 ? Palette::mint : Palette::down;
+        card.projectedColor = !std::isfinite(projected) ? Palette::muted
+                              : projected >= 0          ? Palette::mint
+                                                        : Palette::down;
         content.cards.push_back(std::move(card));
     }
     content.windowsNote = locale.toString(static_cast<qlonglong>(pattern.eligibleWindows)) +
@@ -177,7 +179,8 @@ MatchList::MatchList(const MatchListContent& content, QWidget* parent) : QWidget
 }
 
 void MatchList::setHiddenMatches(const std::set<std::string>& hiddenMatches) {
-    for (std::size_t i = 0; i < cards_.size(); ++i) setCardOpacity(cards_[i], hiddenMatches.contains(ids_[i]) ? 0.45 : 1);
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        setCardOpacity(cards_[i], hiddenMatches.contains(ids_[i]) ? 0.45 : 1);
 }
 
 } // namespace orvanel

@@ -35,8 +35,8 @@ AdaptiveColor returnColor(double value) {
 AgreementColumn column(const quorla::PatternAgreement& agreement, AgreementDirection direction, AdaptiveColor color) {
     const bool bullish = direction == AgreementDirection::bullish;
     AgreementColumn column;
-    column.caption = bullish ? QStringLiteral("BULLISH HISTORICAL AGREEMENT")
-                             : QStringLiteral("BEARISH HISTORICAL AGREEMENT");
+    column.caption =
+        bullish ? QStringLiteral("BULLISH HISTORICAL AGREEMENT") : QStringLiteral("BEARISH HISTORICAL AGREEMENT");
     column.rate = percentText(agreement.rate(direction));
     column.color = color;
     column.counts = QString::number(bullish ? agreement.bullish() : agreement.bearish()) + QLatin1Char('/') +
@@ -134,12 +134,6 @@ private:
 DetailLabel* text(const QString& value, double size, AdaptiveColor color, QWidget* parent,
                   QFont::Weight weight = QFont::Normal) {
     return new DetailLabel(value, size, weight, color, parent);
-}
-
-DetailLabel* wrapped(const QString& value, AdaptiveColor color, QWidget* parent) {
-    auto* label = text(value, 10, color, parent);
-    label->setWrapping(true);
-    return label;
 }
 
 QVBoxLayout* directionColumn(const AgreementColumn& content, QWidget* parent) {
@@ -284,10 +278,12 @@ PatternAgreementView::PatternAgreementView(const quorla::PatternResult& pattern,
         }
         probabilities->addStretch(1);
         card->addLayout(probabilities);
-        card->addWidget(wrapped(QStringLiteral("Estimated from trailing momentum, risk and market context; calibrated "
-                                               "on later historical outcomes. Direction probabilities and the central "
-                                               "price scenario are separate estimates and can disagree."),
-                                Palette::muted, this));
+        card->addWidget(
+            detailLine({QStringLiteral("Estimated from trailing momentum, risk and market context; calibrated "
+                                       "on later historical outcomes. Direction probabilities and the central "
+                                       "price scenario are separate estimates and can disagree."),
+                        Palette::muted},
+                       10, this));
         card->addWidget(paletteRule(Qt::Horizontal, this));
     }
 
@@ -312,12 +308,14 @@ PatternAgreementView::PatternAgreementView(const quorla::PatternResult& pattern,
     card->addLayout(directions);
 
     card->addWidget(new WeightBar(content_.segments, this));
-    card->addWidget(wrapped(QStringLiteral("Historical agreement describes the selected analog outcomes below. It is "
-                                           "not an estimated future win probability. Closer matches have more "
-                                           "influence; a large return does not buy a larger vote."),
-                            Palette::muted, this));
-    if (content_.warning) card->addWidget(wrapped(*content_.warning, SystemColors::orange, this));
-    card->addWidget(wrapped(content_.intervalNote, Palette::muted, this));
+    card->addWidget(
+        detailLine({QStringLiteral("Historical agreement describes the selected analog outcomes below. It is "
+                                   "not an estimated future win probability. Closer matches have more "
+                                   "influence; a large return does not buy a larger vote."),
+                    Palette::muted},
+                   10, this));
+    if (content_.warning) card->addWidget(detailLine({*content_.warning, SystemColors::orange}, 10, this));
+    card->addWidget(detailLine({content_.intervalNote, Palette::muted}, 10, this));
 
     auto* toggle = new DisclosureButton(content_.outcomesTitle, this);
     outcomesToggle_ = toggle;

@@ -6,6 +6,7 @@
 
 #include "Models/AppModel.hpp"
 #include "Widgets/AssetIdentityIcon.hpp"
+#include "Widgets/RankMovementBadge.hpp"
 #include "Widgets/SymbolImage.hpp"
 
 #include <QAbstractItemView>
@@ -19,28 +20,11 @@ namespace orvanel {
 namespace {
 
 constexpr double kLeading = 15, kTrailing = 17, kSpacing = 8, kStar = 10, kIcon = 30;
-const TextStyle kBadgeStyle{9, QFont::DemiBold, 0, true};
 
 const quorla::ScreenResult* rowResult(AppModel& model, const QModelIndex& index) {
     const auto& rows = model.filtered();
     if (!index.isValid() || index.row() >= static_cast<int>(rows.size())) return nullptr;
     return &rows[static_cast<std::size_t>(index.row())];
-}
-
-struct BadgeLayout {
-    QString rank, change;
-    double width = 0, height = 0;
-};
-
-BadgeLayout badgeLayout(const std::optional<quorla::RelativeStrengthRankMovement>& movement, const QFont& font) {
-    BadgeLayout layout;
-    const QFontMetricsF metrics(font);
-    if (movement) layout.rank = QStringLiteral("#") + QString::number(movement->currentRank);
-    layout.change = RankMovementText::change(movement);
-    layout.width = 10 + metrics.horizontalAdvance(layout.change) +
-                   (layout.rank.isEmpty() ? 0 : metrics.horizontalAdvance(layout.rank) + 5);
-    layout.height = metrics.height() + 6;
-    return layout;
 }
 
 } // namespace
@@ -110,8 +94,7 @@ void AssetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const double primaryHeight = QFontMetricsF(primaryFont).height();
     QFont secondFont;
     double secondHeight = 0;
-    BadgeLayout badge;
-    std::optional<quorla::RelativeStrengthRankMovement> movement;
+    std::optional<RankBadgeLayout> badge;
     using Second = AssetRowPresentation::SecondLine;
     switch (presentation.secondKind) {
     case Second::caption:
@@ -123,10 +106,9 @@ void AssetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         secondHeight = QFontMetricsF(secondFont).height();
         break;
     case Second::rankBadge:
-        secondFont = kBadgeStyle.font(option.font);
-        movement = model_.relativeStrengthMovement(*result);
-        badge = badgeLayout(movement, secondFont);
-        secondHeight = badge.height;
+        secondFont = rankBadgeFont(option.font);
+        badge.emplace(model_.relativeStrengthMovement(*result), secondFont);
+        secondHeight = badge->height;
         break;
     case Second::none: break;
     }
@@ -144,22 +126,8 @@ void AssetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                                                    : presentation.primaryColor.resolve(0.8));
         painter->drawText(second, Qt::AlignRight | Qt::AlignVCenter,
                           QFontMetricsF(secondFont).elidedText(presentation.second, Qt::ElideRight, second.width()));
-    } else if (presentation.secondKind == Second::rankBadge) {
-        const AdaptiveColor tint = RankMovementText::color(movement);
-        const QRectF box(second.right() - badge.width, second.top(), badge.width, badge.height);
-        QPainterPath shape;
-        shape.addRoundedRect(box, 4, 4);
-        painter->fillPath(shape, tint.resolve(0.08));
-        painter->setFont(secondFont);
-        double x = box.left() + 5;
-        if (!badge.rank.isEmpty()) {
-            painter->setPen(Palette::muted.resolve());
-            painter->drawText(QRectF(x, box.top(), box.width(), box.height()), Qt::AlignLeft | Qt::AlignVCenter, badge.rank);
-            x += QFontMetricsF(secondFont).horizontalAdvance(badge.rank) + 5;
-        }
-        painter->setPen(tint.resolve());
-        painter->drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          badge.change);
+    } else if (badge) {
+        paintRankBadge(*painter, *badge, secondFont, QPointF(second.right() - badge->width, second.top()));
     }
     painter->restore();
 }

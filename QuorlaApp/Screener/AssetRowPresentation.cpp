@@ -82,35 +82,4 @@ QString assetRowTooltip(const quorla::Asset& asset) {
     return fromStd(asset.source) + dot + day + dot + fromStd(asset.currency);
 }
 
-namespace RankMovementText {
-
-QString change(const std::optional<quorla::RelativeStrengthRankMovement>& movement) {
-    if (!movement || !movement->previousRank) return QStringLiteral("N/A");
-    const int d = *movement->delta();
-    if (d == 0) return QString::fromUtf8("\u2192 0");
-    if (d > 0) return QString::fromUtf8("\u2191 ") + QString::number(d);
-    return QString::fromUtf8("\u2193 ") + QString::number(-d);
-}
-
-QString help(const std::optional<quorla::RelativeStrengthRankMovement>& movement) {
-    if (!movement) return QStringLiteral("Not enough price history to rank this timeframe.");
-    const QString rank = QString::number(movement->currentRank);
-    if (!movement->previousRank) return QStringLiteral("Rank ") + rank + QStringLiteral(". No comparable earlier rank is available.");
-    const int d = *movement->delta();
-    const QString moved = d == 0 ? QStringLiteral("Unchanged")
-                          : d > 0 ? QStringLiteral("Up ") + QString::number(d) + QStringLiteral(" places")
-                                  : QStringLiteral("Down ") + QString::number(-d) + QStringLiteral(" places");
-    const QString day = movement->comparisonDay ? fromStd(*movement->comparisonDay) : QStringLiteral("the comparison date");
-    return QStringLiteral("Rank ") + rank + QStringLiteral(", previously ") + QString::number(*movement->previousRank) +
-           QStringLiteral(" as of ") + day + QStringLiteral(". ") + moved +
-           QStringLiteral(". Ranked within the selected asset category, strongest return first. Search, watchlist, "
-                          "and direction filters do not renumber ranks. Historical ranks use currently loaded assets.");
-}
-
-AdaptiveColor color(const std::optional<quorla::RelativeStrengthRankMovement>& movement) {
-    if (!movement || !movement->previousRank || *movement->delta() == 0) return Palette::muted;
-    return *movement->delta() > 0 ? Palette::mint : Palette::down;
-}
-
-} // namespace RankMovementText
 } // namespace orvanel

@@ -4,7 +4,6 @@
 #include "Widgets/Palette.hpp"
 
 #include "Forecasting/AgreementDirection.hpp"
-#include "Screening/RelativeStrengthRankMovement.hpp"
 #include "Screening/ScreenResult.hpp"
 #include "Screening/SignalRanking.hpp"
 #include "Store/Horizon.hpp"
@@ -45,12 +44,5 @@ struct AssetRowPresentation {
 
 // "source · yyyy-MM-dd · currency", "No date" without bars.
 QString assetRowTooltip(const quorla::Asset& asset);
-
-// The rank tag's change text, tooltip and tint.
-namespace RankMovementText {
-QString change(const std::optional<quorla::RelativeStrengthRankMovement>& movement);
-QString help(const std::optional<quorla::RelativeStrengthRankMovement>& movement);
-AdaptiveColor color(const std::optional<quorla::RelativeStrengthRankMovement>& movement);
-} // namespace RankMovementText
 
 } // namespace orvanel

@@ -9,16 +9,6 @@
 #include <filesystem>
 
 namespace orvanel {
-namespace {
-
-DetailLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* label = new DetailLabel(text, 10, QFont::Normal, Palette::muted, parent);
-    label->setWrapping(true);
-    return label;
-}
-
-} // namespace
-
 std::optional<QUrl> PatternEvidenceView::methodDocument() {
     const auto file = quorla::ResourceLocator::appDirectory() / "Five-closest-matches.md";
     std::error_code error;
@@ -31,19 +21,21 @@ PatternEvidenceView::PatternEvidenceView(QWidget* parent, UrlOpener open)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(10);
-    auto* title = new DetailLabel(QStringLiteral("FIVE CLOSEST HISTORICAL SCENARIOS"), 10, QFont::DemiBold,
-                                  Palette::mint, this);
+    auto* title =
+        new DetailLabel(QStringLiteral("FIVE CLOSEST HISTORICAL SCENARIOS"), 10, QFont::DemiBold, Palette::mint, this);
     title->setSymbolImage(QStringLiteral("chart.xyaxis.line"));
     layout->addWidget(title);
-    layout->addWidget(wrapped(QStringLiteral("The five closest shapes are shown without minimum similarity, volatility "
-                                             "or market-regime thresholds. Each match comes from a distinct other "
-                                             "asset, and its complete outcome predates the observed pattern."),
-                              this));
-    layout->addWidget(wrapped(QStringLiteral("Closer matches carry more weight. Historical agreement and the shaded "
-                                             "peer range are descriptive; this five-match configuration has not "
-                                             "established a predictive edge. Earlier twenty-match and strict-model "
-                                             "accuracy figures do not apply to it."),
-                              this));
+    layout->addWidget(
+        detailLine({QStringLiteral("The five closest shapes are shown without minimum similarity, volatility "
+                                   "or market-regime thresholds. Each match comes from a distinct other "
+                                   "asset, and its complete outcome predates the observed pattern.")},
+                   10, this));
+    layout->addWidget(
+        detailLine({QStringLiteral("Closer matches carry more weight. Historical agreement and the shaded "
+                                   "peer range are descriptive; this five-match configuration has not "
+                                   "established a predictive edge. Earlier twenty-match and strict-model "
+                                   "accuracy figures do not apply to it.")},
+                   10, this));
     if (const auto document = methodDocument()) {
         ChipButton::Look look;
         look.foreground = Palette::sky;

@@ -349,6 +349,11 @@ TEST_F(SeedRenders, EveryScreenShowsItsWholeSection) {
          "pattern",
          {"HISTORICAL OVERLAY + PROJECTED PATHS", "6M CENTRAL FORECAST", "DIRECTION & HISTORICAL AGREEMENT",
           "5 WEIGHTED HISTORICAL MATCHES", "FIVE CLOSEST HISTORICAL SCENARIOS", "DATA COVERAGE"}},
+        {Screen::volatility,
+         "volatility",
+         {"VOLATILITY COMPRESSION", "percentile", "QUIET", "ACTIVE", "CURRENT ANN. VOL", "HISTORICAL MEDIAN",
+          "WHAT FOLLOWED PAST PINCHES", "DATA COVERAGE"}},
+        {Screen::strength, "strength", {"MOMENTUM ACROSS TIMEFRAMES", "1D", "7D", "1M", "3M", "6M", "DATA COVERAGE"}},
     };
     for (const auto& screen : screens) {
         model.setScreen(screen.screen);

@@ -1,4 +1,5 @@
 #include "Screener/AssetRowPresentation.hpp"
+#include "Widgets/RankMovementBadge.hpp"
 #include "Screener/MenuCommands.hpp"
 #include "Screener/ScreenHeaderState.hpp"
 #include "Screener/ScreenerSummary.hpp"
