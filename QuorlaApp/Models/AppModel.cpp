@@ -5,6 +5,7 @@
 #include "Models/LegacyData.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/SignalConfluenceModel.hpp"
+#include "Models/OnchainModel.hpp"
 
 #include "Acquisition/DailyRefreshSettings.hpp"
 #include "Acquisition/DemoData.hpp"
@@ -99,6 +100,7 @@ void AppModel::initialiseState() {
     connect(technical_, &ChartPatternModel::scanFailed, this,
             [this](const std::string& reason) { setError("Chart-pattern scan failed: " + reason); });
     confluence_ = new SignalConfluenceModel(this);
+    onchain_ = new OnchainModel(this);
     universe_ = environment_.loadUniverse ? environment_.loadUniverse() : quorla::MarketUniverse::bundled();
     appearance_ = appearanceFromStoredValue(environment_.storedAppearance);
     chartScale_ = environment_.storedChartScale == std::optional<std::string>("Log") ? quorla::ChartScale::logarithmic

@@ -47,6 +47,7 @@ namespace orvanel {
 class FileChooser;
 class MarketQuoteStore;
 class SignalConfluenceModel;
+class OnchainModel;
 struct SharedSyncOutcome;
 
 // One screening run over the eligible assets; a stop request ends it early with no results.
@@ -212,9 +213,10 @@ public:
     void syncSharedData(std::shared_ptr<quorla::ZervClient> client);
     void cancelSharedSync();
     MarketQuoteStore& quotes() const { return *quotes_; }
-    // The Chart Patterns and Signal Confluence screens' models, made once at start-up.
+    // The Chart Patterns, Signal Confluence and Onchain Coins screens' models, made once at start-up.
     ChartPatternModel& technical() const { return *technical_; }
     SignalConfluenceModel& confluence() const { return *confluence_; }
+    OnchainModel& onchain() const { return *onchain_; }
 
     // Runs the provider download queue; one at a time.
     void startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force);
@@ -351,6 +353,7 @@ private:
     MarketQuoteStore* quotes_ = nullptr;
     ChartPatternModel* technical_ = nullptr;
     SignalConfluenceModel* confluence_ = nullptr;
+    OnchainModel* onchain_ = nullptr;
     std::stop_source sharedSync_;
     std::stop_source yahooSync_;
     std::shared_ptr<quorla::HistoryStore> database_;

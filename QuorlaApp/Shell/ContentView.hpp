@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Models/AppAppearance.hpp"
+#include "Models/OnchainModel.hpp"
 #include "Models/Screen.hpp"
 
 #include "Store/ChartScale.hpp"
@@ -27,10 +28,9 @@ class ContentView;
 struct ContentViewClosures {
     // Starts a shared-history sync and returns at once.
     std::function<void()> refreshData;
-    // The onchain feed report and one token's detail. They block, so callers run them off the interface
-    // thread; they throw on failure.
-    std::function<std::string()> onchainRequest;
-    std::function<std::string(const std::string& network, const std::string& address)> onchainDetailRequest;
+    // The onchain feed report and one token's detail.
+    OnchainFeedFetcher onchainRequest;
+    OnchainDetailFetcher onchainDetailRequest;
 };
 
 // The views that other parts of the application build for the main window. Each factory makes a new

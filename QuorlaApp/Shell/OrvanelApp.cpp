@@ -80,12 +80,8 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
                                               static_cast<int>(quorla::ProductConfiguration::displayName.size())));
     ContentViewClosures closures;
     closures.refreshData = [tasks = tasks_] { tasks->startSingleSync(); };
-    closures.onchainRequest = [client = client_] {
-        return client->request("zerv-onchain", quorla::Json{{"action", "report"}, {"compact", true}});
-    };
-    closures.onchainDetailRequest = [client = client_](const std::string& network, const std::string& address) {
-        return client->request("zerv-onchain", quorla::Json{{"action", "detail"}, {"network", network}, {"address", address}});
-    };
+    closures.onchainRequest = onchainFeedFetcher(client_);
+    closures.onchainDetailRequest = onchainDetailFetcher(client_);
     ContentViewSlots views = defaultContentViewSlots();
     const bool canImport = static_cast<bool>(views.importSheet);
     views.alertsSheet = [client = client_, keyring = keyring_](ContentView&) {

@@ -1,9 +1,9 @@
 #include "support/LoopbackBackend.hpp"
+#include "support/LoopbackZervClient.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 #include "Store/ProductConfiguration.hpp"
 #include "Store/Sha256.hpp"
-#include "Support/CurlHttpClient.hpp"
 #include "Store/ArchiveTestSupport.hpp"
 
 namespace quorla::test {
@@ -69,12 +69,7 @@ LoopbackBackend::~LoopbackBackend() {
     server_.stop();
 }
 
-std::shared_ptr<ZervClient> LoopbackBackend::client() const {
-    auto http = std::make_shared<CurlHttpClient>(CurlHttpClient::Options{LoopbackServer::certificateFile()});
-    auto client = std::make_shared<ZervClient>(ZervClient::Options{server_.url(), {}}, std::move(http));
-    client->setCredential("sb_publishable_test");
-    return client;
-}
+std::shared_ptr<ZervClient> LoopbackBackend::client() const { return loopbackZervClient(server_); }
 
 void LoopbackBackend::publish(const Asset& asset, bool corrupt) {
     const auto body = snapshotBody(asset);
