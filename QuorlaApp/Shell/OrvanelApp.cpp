@@ -40,6 +40,9 @@ void OrvanelApp::describeApplication() {
     QCoreApplication::setApplicationName(QString::fromUtf8(quorla::ProductConfiguration::displayName.data(),
                                                            static_cast<int>(quorla::ProductConfiguration::displayName.size())));
     QCoreApplication::setApplicationVersion(ORVANEL_VERSION);
+    // Desktops match the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(quorla::ProductConfiguration::bundleIdentifier.data(),
+                                                          static_cast<int>(quorla::ProductConfiguration::bundleIdentifier.size())));
 }
 
 int OrvanelApp::main(int argc, char** argv) {
