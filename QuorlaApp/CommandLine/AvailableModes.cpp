@@ -1,4 +1,7 @@
 #include "CommandLine/OrvanelEntry.hpp"
+#include "CommandLine/VerificationReports.hpp"
+
+#include "Acquisition/ZervClient.hpp"
 
 #include "Alerts/AlertsDiagnostics.hpp"
 
@@ -6,8 +9,14 @@ namespace orvanel::OrvanelEntry {
 
 // Each command-line mode adds itself here under its flag; a flag without a mode starts the application.
 Modes availableModes() {
+    using namespace std::chrono_literals;
     Modes modes;
     modes.alertDiagnostics = [](const Arguments& arguments) { return AlertsDiagnostics::runIfRequested(arguments); };
+    modes.byFlag["--verify-shared-sync"] = [](const Arguments& arguments, const std::optional<std::string>& output) {
+        VerificationReports::sharedSync(arguments, output, quorla::ZervClient::forProduct(), 1800s);
+    };
+    modes.byFlag["--verify-pattern-coverage"] = VerificationReports::patternCoverage;
+    modes.byFlag["--verify-cache-startup"] = VerificationReports::cacheStartup;
     return modes;
 }
 

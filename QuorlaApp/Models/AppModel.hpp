@@ -141,6 +141,8 @@ public:
     bool showAlerts() const { return showAlerts_; }
     bool sharedSyncing() const { return sharedSyncing_; }
     const std::map<std::string, std::string>& sharedDataNotes() const { return sharedDataNotes_; }
+    // Whether the last shared sync ran to its end; nothing while the first one has not ended.
+    const std::optional<bool>& lastSharedSyncCompleted() const { return lastSharedSyncCompleted_; }
     bool syncing() const { return syncing_; }
     const std::string& syncMessage() const { return syncMessage_; }
     int syncCompleted() const { return syncCompleted_; }
@@ -330,6 +332,7 @@ private:
     bool showImport_ = false, showFeed_ = false, showYahoo_ = false, showAlerts_ = false;
     bool sharedSyncing_ = false;
     std::map<std::string, std::string> sharedDataNotes_;
+    std::optional<bool> lastSharedSyncCompleted_;
     bool syncing_ = false;
     std::string syncMessage_ = "Ready to download";
     int syncCompleted_ = 0, syncTotal_ = 0;

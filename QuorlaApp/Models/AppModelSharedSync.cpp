@@ -20,6 +20,7 @@ void AppModel::syncSharedData(std::shared_ptr<quorla::ZervClient> client) {
     quotes_->refresh(client);
     if (sharedSyncing_) return;
     assign(sharedSyncing_, true, Property::sharedSyncing);
+    lastSharedSyncCompleted_.reset();
     sharedSync_ = std::stop_source();
     waitForDatabaseThenSync(std::move(client), 0);
 }
@@ -32,11 +33,13 @@ void AppModel::waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> clien
         return;
     }
     if (attempt >= 60) {
+        lastSharedSyncCompleted_ = false;
         assign(sharedSyncing_, false, Property::sharedSyncing); // no database: end without a word
         return;
     }
     QTimer::singleShot(environment_.databaseWaitInterval, this, [this, client = std::move(client), attempt]() mutable {
         if (sharedSync_.stop_requested()) {
+            lastSharedSyncCompleted_ = false;
             assign(sharedSyncing_, false, Property::sharedSyncing);
             return;
         }
@@ -114,6 +117,7 @@ void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
     }
     assign(dailyErrors_, std::move(errors), Property::dailyErrors);
     assign(sharedDataNotes_, std::move(notes), Property::sharedDataNotes);
+    lastSharedSyncCompleted_ = true;
     assign(sharedSyncing_, false, Property::sharedSyncing);
 }
 
@@ -132,6 +136,7 @@ void AppModel::failSharedSync(std::exception_ptr failure) {
     }
     assign(dailyStatus_, std::move(status), Property::dailyStatus);
     setStatus(std::move(footer));
+    lastSharedSyncCompleted_ = false;
     assign(sharedSyncing_, false, Property::sharedSyncing);
 }
 
