@@ -1,0 +1,172 @@
+// The report modes as a user scripts them: the built `orvanel` as a process over the built seed, and the
+// shared-sync mode in this process against the loopback backend.
+#include "CommandLine/VerificationReports.hpp"
+
+#include "Store/DataError.hpp"
+#include "Support/Json.hpp"
+
+#include "Store/ArchiveTestSupport.hpp"
+#include "support/LoopbackBackend.hpp"
+#include "support/TestSupport.hpp"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace orvanel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A folder under the literal /tmp/, which the isolated-data rule asks for whatever TMPDIR says.
+class IsolatedFolder {
+public:
+    IsolatedFolder() {
+        char name[] = "/tmp/orvanel-cli-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~IsolatedFolder() { std::filesystem::remove_all(path_); }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Run {
+    int status = -1;
+    std::string out, err;
+};
+
+// The built application with HOME, XDG folders and the data directory inside `home`.
+Run orvanel(const QStringList& arguments, const std::filesystem::path& home, const std::optional<std::string>& dataDir) {
+    QProcess process;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local/share").string()));
+    environment.insert("ORVANEL_LUMET_DISABLE_SCHEDULER", "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    if (dataDir) environment.insert("ORVANEL_LUMET_DATA_DIR", QString::fromStdString(*dataDir));
+    else environment.remove("ORVANEL_LUMET_DATA_DIR");
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString((std::filesystem::path(ORVANEL_BUILD_DIR) / "bin/orvanel").string()), arguments);
+    EXPECT_TRUE(process.waitForFinished(600000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+std::vector<std::string> keys(const quorla::Json& object) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : object.items()) names.push_back(key);
+    return names;
+}
+
+TEST(CacheStartupReport, SeedIsLoadedScreenedAndTheImporterPaused) {
+    IsolatedFolder folder;
+    const auto report = folder / "report.json";
+    const auto run = orvanel({"--verify-cache-startup", QString::fromStdString(report.string())}, folder / "home",
+                             (folder / "data").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto written = quorla::test::readFile(report);
+    EXPECT_EQ(run.out, written + "\n");
+    const auto json = quorla::Json::parse(written);
+    EXPECT_EQ(keys(json), (std::vector<std::string>{"assets", "closest_five_forecasts", "daily_local_enabled",
+                                                    "observations", "observed_charts", "shortened_lookbacks", "sources",
+                                                    "status", "strict_abstentions", "strict_enabled",
+                                                    "strict_forecasts", "valid_weighted_forecasts"}));
+    EXPECT_EQ(json["assets"], 36);
+    EXPECT_EQ(json["observations"], 116549);
+    EXPECT_EQ(json["closest_five_forecasts"], 36);
+    EXPECT_EQ(json["daily_local_enabled"], false);
+    EXPECT_TRUE(json["observations"].is_number_integer());
+    const auto csv = quorla::test::readFile(report.string() + ".csv");
+    const auto golden = quorla::test::readFile(quorla::test::fixturePath("csv/screen-results-golden.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), golden.substr(0, golden.find('\n')));
+}
+
+TEST(CacheStartupReport, RefusesADataDirectoryOutsideTmp) {
+    IsolatedFolder folder;
+    const std::optional<std::string> directories[] = {std::nullopt, "/private/tmp/x", "/tmp/../x"};
+    for (const auto& directory : directories) {
+        const auto report = folder / "report.json";
+        const auto run = orvanel({"--verify-cache-startup", QString::fromStdString(report.string())}, folder / "home",
+                                 directory);
+        EXPECT_EQ(run.status, 1) << directory.value_or("unset");
+        EXPECT_EQ(run.err, "Startup verification requires an isolated /tmp data directory.\n");
+        EXPECT_FALSE(std::filesystem::exists(report));
+    }
+}
+
+TEST(PatternCoverageReport, SeedStopsAtTheFirstAssetWithoutAFivePathChart) {
+    IsolatedFolder folder;
+    const auto coverage = folder / "coverage.json";
+    const auto seed = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+    const auto run = orvanel({"--verify-pattern-coverage", QString::fromStdString(coverage.string()), "--database",
+                              QString::fromStdString(seed.string())},
+                             folder / "home", std::nullopt);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Missing five-path chart: Stocks:AA, 5Y \u2192 3M\n");
+    std::vector<std::string> pairs;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) pairs.push_back(line.substr(0, line.find(" five-path")));
+    EXPECT_EQ(pairs, (std::vector<std::string>{"3M \u2192 3M: 36/36", "6M \u2192 3M: 36/36", "1Y \u2192 3M: 36/36",
+                                               "3Y \u2192 3M: 36/36"}));
+    EXPECT_FALSE(std::filesystem::exists(coverage));
+
+    const auto unnamed = orvanel({"--verify-pattern-coverage", QString::fromStdString(coverage.string())},
+                                 folder / "home", std::nullopt);
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_EQ(unnamed.err, "Specify coverage.json and --database history.sqlite\n");
+}
+
+// The sync mode in this process, against the loopback backend, with its data directory under /tmp/.
+class SharedSyncReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        setenv("ORVANEL_LUMET_DATA_DIR", (folder / "data").c_str(), 1);
+        setenv("ORVANEL_LUMET_DISABLE_SCHEDULER", "1", 1);
+    }
+    void TearDown() override { unsetenv("ORVANEL_LUMET_DATA_DIR"); }
+
+    std::string run(std::chrono::milliseconds limit = 60s) {
+        return quorla::test::dataErrorOf([&] {
+            VerificationReports::sharedSync({"orvanel", "--verify-shared-sync", report.string()}, report.string(),
+                                            backend.client(), limit);
+        });
+    }
+
+    IsolatedFolder folder;
+    quorla::test::LoopbackBackend backend;
+    std::filesystem::path report = folder / "sync.json";
+};
+
+TEST_F(SharedSyncReport, CompletedSyncIsReported) {
+    backend.publish(quorla::test::makeAsset(quorla::AssetClass::stocks, "PWR",
+                                            quorla::test::dailyBars("2024-01-01", 3)));
+    EXPECT_EQ(run(), "");
+    const auto json = quorla::Json::parse(quorla::test::readFile(report));
+    EXPECT_EQ(keys(json), (std::vector<std::string>{"PWR_last_day", "assets", "provider_notes", "stale_count", "status"}));
+    EXPECT_EQ(json["PWR_last_day"], "2024-01-03");
+    EXPECT_EQ(json["provider_notes"], quorla::Json::object());
+}
+
+TEST_F(SharedSyncReport, FailedSyncWritesItsReportAndFails) {
+    backend.manifestError = "internal_error";
+    const auto message = run();
+    EXPECT_EQ(message.rfind("Shared sync did not complete: ", 0), 0u) << message;
+    const auto json = quorla::Json::parse(quorla::test::readFile(report));
+    EXPECT_EQ(json["PWR_last_day"], "missing");
+}
+
+} // namespace
+} // namespace orvanel
