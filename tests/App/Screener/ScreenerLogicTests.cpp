@@ -7,6 +7,8 @@
 
 #include "Store/Dates.hpp"
 
+#include "App/FakeTaskTimer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -266,30 +268,7 @@ TEST(MenuCommands, DispatchAndShortcuts) {
     EXPECT_EQ(menuTitle(MenuCommand::exportScreen), QString::fromUtf8("Export Screen\u2026"));
 }
 
-// Time stands still until the test moves it; due timers fire in deadline order.
-class FakeTimer : public TaskTimer {
-public:
-    explicit FakeTimer(quorla::Date start) : now_(start) {}
-    quorla::Date now() override { return now_; }
-    void after(double seconds, std::function<void()> fire) override {
-        pending_.emplace(now_.secondsSinceReferenceDate + seconds, std::move(fire));
-        delays.push_back(seconds);
-    }
-    void advance(double seconds) {
-        const double end = now_.secondsSinceReferenceDate + seconds;
-        while (!pending_.empty() && pending_.begin()->first <= end) {
-            auto node = pending_.extract(pending_.begin());
-            now_ = quorla::Date{node.key()};
-            node.mapped()();
-        }
-        now_ = quorla::Date{end};
-    }
-    std::vector<double> delays;
-
-private:
-    quorla::Date now_;
-    std::multimap<double, std::function<void()>> pending_;
-};
+using test::FakeTimer;
 
 TEST(WindowTasks, LoopsScheduleOnTheClock) {
     // 12:00 in New York (EDT) is 16:00 UTC: the shared archive is polled every 1800 s.
