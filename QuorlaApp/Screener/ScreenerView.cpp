@@ -56,17 +56,6 @@ ChipButton::Look categoryLook(bool selected) {
     return look;
 }
 
-QComboBox* smallPicker(const QStringList& items, int width, const QString& help, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    picker->addItems(items);
-    picker->setFixedWidth(width);
-    picker->setToolTip(help);
-    QFont font = picker->font();
-    font.setPixelSize(11);
-    picker->setFont(font);
-    return picker;
-}
-
 } // namespace
 
 ScreenerView::ScreenerView(AppModel& model, ScreenerParts parts, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "Shell/ContentView.hpp"
 
+#include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/MarketQuoteStore.hpp"
@@ -29,6 +30,9 @@ ContentViewSlots defaultContentViewSlots() {
     views.screener = [](ContentView& view) {
         ScreenerParts parts;
         parts.makeDetail = [&model = view.model()](QWidget* parent) { return makeSelectedAssetDetail(model, parent); };
+        parts.makeRankingControls = [&model = view.model()](QWidget* parent) {
+            return new PatternRankingControls(model, parent);
+        };
         return new ScreenerView(view.model(), std::move(parts));
     };
     return views;

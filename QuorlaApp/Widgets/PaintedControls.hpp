@@ -3,10 +3,13 @@
 #include "Widgets/Palette.hpp"
 
 #include <QAbstractButton>
+#include <QStringList>
 #include <QMargins>
 #include <QWidget>
 
 #include <optional>
+
+class QComboBox;
 
 namespace orvanel {
 
@@ -101,5 +104,8 @@ private:
     std::optional<AdaptiveColor> outline_;
     double opacity_;
 };
+
+// A pop-up picker at the small control size: 11-point items, a fixed width and a tooltip.
+QComboBox* smallPicker(const QStringList& items, int width, const QString& help, QWidget* parent);
 
 } // namespace orvanel
