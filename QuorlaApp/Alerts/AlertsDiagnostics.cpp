@@ -40,12 +40,14 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
 }
 
 // The process's application: the existing one, else one made here that lives as long as the result.
-std::unique_ptr<QApplication> ensureApplication(bool offscreen) {
+// The verification needs no screen, so it runs where no display exists.
+std::unique_ptr<QCoreApplication> ensureApplication(bool widgets) {
     if (QCoreApplication::instance()) return nullptr;
-    if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "orvanel";
     static char* argv[] = {name, nullptr};
+    if (!widgets) return std::make_unique<QCoreApplication>(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return std::make_unique<QApplication>(argc, argv);
 }
 

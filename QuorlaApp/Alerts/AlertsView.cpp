@@ -35,7 +35,10 @@ QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), sta
 DetailLabel* label(const QString& text, double size, AdaptiveColor color = Palette::primaryText,
                    QFont::Weight weight = QFont::Normal, bool wrapping = false) {
     auto* made = new DetailLabel(text, size, weight, color);
-    if (wrapping) made->setWrapping(true);
+    if (wrapping) {
+        made->setWrapping(true);
+        made->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     return made;
 }
 
@@ -216,7 +219,7 @@ QWidget* AlertsView::makeHeader() {
     icon.padding = {8, 7, 8, 7};
     refresh_ = new ChipButton({}, QStringLiteral("arrow.clockwise"), icon);
     refresh_->setAccessibleName(QStringLiteral("Refresh Alerts"));
-    refresh_->setToolTip(QStringLiteral("Check the Telegram connection again"));
+    refresh_->setToolTip(QStringLiteral("Refresh the Telegram connection status"));
     connect(refresh_, &QAbstractButton::clicked, &alerts_, [this] { alerts_.refresh(); });
     layout->addWidget(refresh_);
 

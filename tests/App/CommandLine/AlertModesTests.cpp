@@ -73,6 +73,8 @@ TEST(AlertModes, MissingFilesAndUnwritablePlacesFail) {
     } table[] = {
         {"--render-alerts-preview", "Specify output.png after --render-alerts-preview\n"},
         {"--dark --verify-native-alerts", "Specify report.json after --verify-native-alerts\n"},
+        // The verification comes first, so the preview's file does not help it.
+        {"--render-alerts-preview a.png --verify-native-alerts", "Specify report.json after --verify-native-alerts\n"},
         {"--render-alerts-preview /no-such-folder/alerts.png", "Alerts preview failed.\n"},
     };
     for (const auto& row : table) {
