@@ -5,11 +5,16 @@
 #include "Acquisition/ZervClient.hpp"
 #include "Store/ProductConfiguration.hpp"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <future>
 
 namespace orvanel {
 
@@ -44,9 +49,37 @@ const std::string& AlertsDeviceKey::service() {
 
 AlertsDeviceKey::AlertsDeviceKey(std::shared_ptr<SecretStore> store) : store_(std::move(store)) {}
 
-std::string AlertsDeviceKey::value() {
-    std::lock_guard lock(mutex_);
-    if (value_) return *value_;
+std::string AlertsDeviceKey::value(quorla::CancellationToken token) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) return readOrMake();
+    {
+        std::lock_guard lock(mutex_);
+        if (value_) return *value_;
+    }
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto future = answer->get_future();
+    QMetaObject::invokeMethod(
+        application,
+        [key = shared_from_this(), answer] {
+            try {
+                answer->set_value(key->readOrMake());
+            } catch (...) {
+                answer->set_exception(std::current_exception());
+            }
+        },
+        Qt::QueuedConnection);
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (token.stop_requested()) throw quorla::CancellationError();
+    return future.get();
+}
+
+// Runs on the application's thread only; the lock guards the kept value, not the keyring's answer,
+// whose wait runs events that may ask again.
+std::string AlertsDeviceKey::readOrMake() {
+    {
+        std::lock_guard lock(mutex_);
+        if (value_) return *value_;
+    }
     std::string stored;
     switch (store_->read(service(), kAccount, stored)) {
     case SecretStore::Status::ok:
@@ -60,6 +93,7 @@ std::string AlertsDeviceKey::value() {
         break;
     case SecretStore::Status::failed: throw AlertsError(AlertsError::Kind::keyringUnavailable);
     }
+    std::lock_guard lock(mutex_);
     value_ = stored;
     return stored;
 }
@@ -68,7 +102,7 @@ AlertsRequest alertsBackend(std::shared_ptr<quorla::ZervClient> client, std::sha
     return [client = std::move(client), key = std::move(key)](const std::string& function, const quorla::Json& body,
                                                              quorla::CancellationToken token) {
         std::vector<quorla::HttpHeader> headers;
-        if (function == "zerv-alerts") headers.push_back({AlertsDeviceKey::kHeader, key->value()});
+        if (function == "zerv-alerts") headers.push_back({AlertsDeviceKey::kHeader, key->value(token)});
         return client->request(function, body, std::nullopt, token, headers);
     };
 }

@@ -20,7 +20,7 @@ namespace orvanel {
 // This computer's identity towards the alerts service: 32 random bytes as 64 hex digits, made on first
 // use and kept in the keyring, so that each install has its own Telegram link and preferences.
 // It is a secret: it goes only into the alerts request header, never into a message, a log or a file.
-class AlertsDeviceKey {
+class AlertsDeviceKey : public std::enable_shared_from_this<AlertsDeviceKey> {
 public:
     static constexpr const char* kAccount = "device-key";
     static constexpr const char* kHeader = "X-Orvanel-Device";
@@ -30,11 +30,15 @@ public:
     explicit AlertsDeviceKey(std::shared_ptr<SecretStore> store);
 
     // The kept key; a new one when the keyring has none. Throws AlertsError (keyringUnavailable) when the
-    // keyring cannot be read or refuses the new key. Safe from any thread; the keyring is asked at most
-    // until it has answered once.
-    std::string value();
+    // keyring cannot be read or refuses the new key. Callable from any thread: the keyring itself is only
+    // asked on the application's thread (its client library is not safe elsewhere), and a caller on
+    // another thread waits for that, or throws CancellationError once its token asks to stop.
+    // Make it with make_shared.
+    std::string value(quorla::CancellationToken token = {});
 
 private:
+    std::string readOrMake();
+
     std::shared_ptr<SecretStore> store_;
     std::mutex mutex_;
     std::optional<std::string> value_;

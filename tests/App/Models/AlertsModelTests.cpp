@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QThreadPool>
+
+#include <cstdlib>
 #include <regex>
 
 namespace orvanel {
@@ -512,6 +516,36 @@ TEST(AlertsModel, NeitherKeyNorLinkCodeAppearInTexts) {
         EXPECT_EQ(output.find(secret), std::string::npos);
         for (const auto& text : texts) EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
+}
+
+// The key on a real Secret Service, asked for on the shared pool as the window's calls do;
+// tests/keyring/in-keyring-session runs this in a throw-away keyring.
+TEST(AlertsDeviceKey, RealKeyringFromTheSharedPool) {
+    if (!std::getenv("ORVANEL_TEST_KEYRING")) GTEST_SKIP() << "no Secret Service session (set ORVANEL_TEST_KEYRING to run)";
+    test::application();
+    const auto keyring = std::make_shared<SystemKeyring>();
+    std::string made, read;
+    std::atomic<bool> done{false};
+    QThreadPool::globalInstance()->start([&] {
+        made = std::make_shared<AlertsDeviceKey>(keyring)->value();
+        read = std::make_shared<AlertsDeviceKey>(keyring)->value();
+        done = true;
+    });
+    // The interface thread keeps its event loop running meanwhile, as it does in the application.
+    ASSERT_TRUE(test::waitUntil([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(std::regex_match(made, std::regex("[0-9a-f]{64}"))) << made.size();
+    EXPECT_EQ(read, made) << "made once, then kept";
+
+    const QStringList item{QStringLiteral("server"), QString::fromStdString(AlertsDeviceKey::service()),
+                           QStringLiteral("user"), QString::fromLatin1(AlertsDeviceKey::kAccount)};
+    const auto secretTool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("secret-tool"), arguments);
+        EXPECT_TRUE(process.waitForFinished(10000));
+        return process.readAllStandardOutput().toStdString();
+    };
+    EXPECT_EQ(secretTool(QStringList{QStringLiteral("lookup")} + item), made);
+    secretTool(QStringList{QStringLiteral("clear")} + item);
 }
 
 } // namespace
