@@ -6,7 +6,8 @@
 //   - the five-closest bank's build time;
 //   - the analog search of every target twice in one process, all targets at once (the batched search
 //     on every core) and one target at a time over every core (the per-peer reference), with each
-//     pass's time per target, their ratio, instructions retired where the processor counts them, and
+//     pass's time per target, their ratio, the ratio of processor time per target (little moved by
+//     other processes on a loaded machine), instructions retired where the processor counts them, and
 //     how many targets got identical results from both.
 // Each case runs in child processes so that its peak memory is its own.
 //
@@ -20,6 +21,7 @@
 #include "Screening/ScreeningEngine.hpp"
 
 #include <linux/perf_event.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,6 +58,15 @@ std::string load() {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f/%.2f", one, five);
     return text;
+}
+
+// Processor seconds used by every thread of this process so far: unlike wall time, barely moved by
+// other processes competing for the cores.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Instructions retired by this process and the threads it starts while counting; -1 where the
@@ -117,13 +128,16 @@ void screenCase(const std::vector<std::vector<double>>& returns, std::size_t cou
     const auto assets = std::make_shared<const std::vector<Asset>>(pool(returns, count, years));
     const double poolMegabytes = residentMegabytes();
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     const auto results = ScreeningEngine::screenConcurrentlySharing(assets, lookback, Horizon::threeMonths,
                                                                     MatchScope::allAssets, true, false, true);
     const double seconds = secondsSince(start);
+    const double cpu = cpuSeconds() - cpuStart;
     std::size_t estimates = 0;
     for (const auto& result : results) estimates += result.pattern().estimate.has_value();
-    std::printf("screen  %5zu %5d %4s  wall %7.3f s  peak %7.0f MB (pool %5.0f MB)  estimates %5zu  load %s\n", count,
-                years, label(lookback).c_str(), seconds, peakMegabytes(), poolMegabytes, estimates, load().c_str());
+    std::printf("screen  %5zu %5d %4s  wall %7.3f s  cpu %7.3f s  peak %7.0f MB (pool %5.0f MB)  estimates %5zu  load %s\n",
+                count, years, label(lookback).c_str(), seconds, cpu, peakMegabytes(), poolMegabytes, estimates,
+                load().c_str());
     std::fflush(stdout);
 }
 
@@ -137,14 +151,17 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
     InstructionCounter counter;
 
     auto start = Clock::now();
+    double cpuStart = cpuSeconds();
     const ClosestPatternBank bank(assets, lookback, Horizon::threeMonths);
     const double buildSeconds = secondsSince(start);
+    const double buildCpu = cpuSeconds() - cpuStart;
     std::size_t windows = 0;
     for (const auto& [horizon, library] : bank.banks())
         for (const auto& history : library.histories()) windows += history.candidates.size();
 
     std::vector<PatternResult> batched(count);
     double batchedSeconds = 0;
+    cpuStart = cpuSeconds();
     const double batchedInstructions = counter.count([&] {
         start = Clock::now();
         const auto batch = bank.search(targets, MatchScope::allAssets, {}, variant);
@@ -158,11 +175,13 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
         }
         batchedSeconds = secondsSince(start);
     });
+    const double batchedCpu = cpuSeconds() - cpuStart;
 
     std::vector<std::size_t> sampled;
     for (std::size_t t = 0; t < count; t += sample) sampled.push_back(t);
     std::vector<PatternResult> single(sampled.size());
     double singleSeconds = 0;
+    cpuStart = cpuSeconds();
     const double singleInstructions = counter.count([&] {
         start = Clock::now();
         std::atomic<std::size_t> next{0};
@@ -176,6 +195,7 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
         }
         singleSeconds = secondsSince(start);
     });
+    const double singleCpu = cpuSeconds() - cpuStart;
 
     std::size_t identical = 0;
     for (std::size_t i = 0; i < sampled.size(); ++i) identical += sameChoices(batched[sampled[i]], single[i]);
@@ -185,13 +205,15 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
                                         ? (singleInstructions / static_cast<double>(sampled.size())) /
                                               (batchedInstructions / static_cast<double>(count))
                                         : std::nan("");
-    std::printf("search  %5zu %5d %4s  bars %5zu  windows %8zu  build %7.3f s  batched %8.1f µs/target (%6.3f s, %s)"
-                "  per-peer %8.1f µs/target  ratio %5.1f  instructions ratio %5.1f  identical %zu/%zu  threads %u"
-                "  peak %6.0f MB  load %s\n",
-                count, years, label(lookback).c_str(), assets.front().bars.size(), windows, buildSeconds,
-                batchedPerTarget * 1e6, batchedSeconds, ShapeKernel::label(variant).c_str(), singlePerTarget * 1e6,
-                singlePerTarget / batchedPerTarget, instructionRatio, identical, sampled.size(), threads, peakMegabytes(),
-                load().c_str());
+    const double cpuRatio =
+        (singleCpu / static_cast<double>(sampled.size())) / (batchedCpu / static_cast<double>(count));
+    std::printf("search  %5zu %5d %4s  bars %5zu  windows %8zu  build %7.3f s (cpu %6.3f s)  batched %8.1f µs/target"
+                " (%6.3f s, cpu %7.3f s, %s)  per-peer %8.1f µs/target (cpu %7.3f s for %zu)  ratio %5.1f  cpu ratio %5.1f"
+                "  instructions ratio %5.1f  identical %zu/%zu  threads %u  peak %6.0f MB  load %s\n",
+                count, years, label(lookback).c_str(), assets.front().bars.size(), windows, buildSeconds, buildCpu,
+                batchedPerTarget * 1e6, batchedSeconds, batchedCpu, ShapeKernel::label(variant).c_str(),
+                singlePerTarget * 1e6, singleCpu, sampled.size(), singlePerTarget / batchedPerTarget, cpuRatio,
+                instructionRatio, identical, sampled.size(), threads, peakMegabytes(), load().c_str());
     std::fflush(stdout);
 }
 
