@@ -27,12 +27,33 @@ AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vec
     : targets_(std::move(targets)), scope_(scope), shapeOnly_(shapeOnly) {
     queries_.reserve(targets_.size());
     for (const Asset* target : targets_) queries_.push_back(library.targetQuery(*target));
+    run(library, cancellation, variant, threads);
+}
+
+AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vector<const Asset*> targets,
+                                     MatchScope scope, std::vector<StrictPatternPolicy> policies,
+                                     CancellationToken cancellation, ShapeKernel::Variant variant, unsigned threads)
+    : targets_(std::move(targets)), scope_(scope), shapeOnly_(true), policies_(std::move(policies)) {
+    queries_.reserve(targets_.size());
+    strictQueries_.reserve(targets_.size());
+    for (const Asset* target : targets_) {
+        queries_.push_back(library.targetQuery(*target));
+        strictQueries_.push_back(queries_.back() ? library.strictQuery(*target, *queries_.back()) : std::nullopt);
+    }
+    run(library, cancellation, variant, threads);
+}
+
+void AnalogSearchBatch::run(const CrossAssetPatterns& library, const CancellationToken& cancellation,
+                            ShapeKernel::Variant variant, unsigned threads) {
+    const bool strict = !strictQueries_.empty();
+    const auto searched = [&](std::size_t t) { return strict ? strictQueries_[t].has_value() : queries_[t].has_value(); };
+    const auto& scope = scope_;
 
     // Targets that can share a peer's windows sit in the same blocks: the same demo or real kind, and
     // within a category scope the same category.
     std::vector<std::size_t> order;
     for (std::size_t t = 0; t < targets_.size(); ++t)
-        if (queries_[t]) order.push_back(t);
+        if (searched(t)) order.push_back(t);
     const auto kind = [&](std::size_t t) {
         const Asset& asset = *targets_[t];
         return std::pair{asset.isDemo, scope == MatchScope::sameCategory ? static_cast<int>(asset.category) : 0};
@@ -48,12 +69,14 @@ AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vec
         for (std::size_t p = 0; p < kPoints; ++p) block.queries[p * kLanes + lane] = query.query[p];
         block.qq[lane] = query.qq;
         block.targets[lane] = order[i];
-        block.instruments[lane] = library.instrumentOf(query);
+        // A strict search leaves no instrument out.
+        block.instruments[lane] = strict ? std::numeric_limits<std::size_t>::max() : library.instrumentOf(query);
     }
 
     const std::size_t histories = library.histories().size();
     byShape_.resize(histories * targets_.size());
     if (!shapeOnly_) byScore_.resize(histories * targets_.size());
+    if (strict) strict_.resize(histories * targets_.size());
 
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
@@ -83,10 +106,12 @@ void AnalogSearchBatch::score(const CrossAssetPatterns& library, const Block& bl
                               ShapeKernel::Variant variant, std::vector<double>& dots) {
     const auto& history = library.histories()[h];
     std::array<std::int64_t, kLanes> from{}, to{};
+    std::array<bool, kLanes> served{};
     std::size_t begin = history.candidates.size(), end = 0;
     for (std::size_t lane = 0; lane < block.count; ++lane) {
         const std::size_t t = block.targets[lane];
         if (!CrossAssetPatterns::serves(history, block.instruments[lane], *targets_[t], scope_)) continue;
+        served[lane] = true;
         const auto& query = *queries_[t];
         const auto rows = CrossAssetPatterns::eligibleRows(history, query);
         const auto first = CrossAssetPatterns::firstCounted(history, query, rows);
@@ -95,17 +120,28 @@ void AnalogSearchBatch::score(const CrossAssetPatterns& library, const Block& bl
         if (first < rows) begin = std::min(begin, first), end = std::max(end, rows);
     }
 
+    const bool strict = !strictQueries_.empty();
+    const bool keepDots = !shapeOnly_ || strict;
     std::array<ShapeKernel::LaneBest, kLanes> best{};
     if (begin < end) {
         const ShapeKernel::Tile tile{history.matrix.data(), history.squaredNorms.data(), begin, end,
                                     block.queries.data(), block.qq.data(), from.data(), to.data()};
-        if (!shapeOnly_) dots.resize((end - begin) * kLanes);
-        ShapeKernel::scoreTile(tile, best.data(), shapeOnly_ ? nullptr : dots.data(), variant);
+        if (keepDots) dots.resize((end - begin) * kLanes);
+        ShapeKernel::scoreTile(tile, best.data(), keepDots ? dots.data() : nullptr, variant);
     }
 
     const std::size_t row = h * targets_.size();
     for (std::size_t lane = 0; lane < block.count; ++lane) {
         const std::size_t t = block.targets[lane];
+        if (strict) {
+            if (!served[lane]) continue;
+            // The lane's products of the windows it counts, at their candidate positions.
+            std::vector<double> laneDots(static_cast<std::size_t>(to[lane]), 0.0);
+            for (auto k = from[lane]; k < to[lane]; ++k)
+                laneDots[static_cast<std::size_t>(k)] = dots[(static_cast<std::size_t>(k) - begin) * kLanes + lane];
+            strict_[row + t] = library.strictPeer(h, *targets_[t], *queries_[t], *strictQueries_[t], laneDots, policies_);
+            continue;
+        }
         byShape_[row + t] = {best[lane].distance, static_cast<std::int32_t>(best[lane].row),
                              static_cast<std::int32_t>(to[lane] - from[lane])};
         if (shapeOnly_) continue;

@@ -15,12 +15,17 @@ namespace quorla {
 // The search of many targets in one library at once: each peer's windows are scored against blocks of
 // targets while they sit in the cache, on every core, and only what a target's search keeps of a peer
 // is stored (its counted windows and its best window by shape, and by score unless shape only). The
-// comparison of each target then merges instruments and ranks exactly as the search of one target.
+// comparison of each target then merges instruments and ranks exactly as the search of one target. A
+// strict batch keeps instead each peer's strict measurements and selections for each target.
 class AnalogSearchBatch {
 public:
     // `targets` must outlive the batch. `threads` 0 uses every core.
     AnalogSearchBatch(const CrossAssetPatterns& library, std::vector<const Asset*> targets, MatchScope scope,
                       bool shapeOnly, CancellationToken cancellation = {},
+                      ShapeKernel::Variant variant = ShapeKernel::widest(), unsigned threads = 0);
+    // The strict search of the targets under the given policies: what each peer gives each target.
+    AnalogSearchBatch(const CrossAssetPatterns& library, std::vector<const Asset*> targets, MatchScope scope,
+                      std::vector<StrictPatternPolicy> policies, CancellationToken cancellation = {},
                       ShapeKernel::Variant variant = ShapeKernel::widest(), unsigned threads = 0);
 
     std::size_t size() const { return targets_.size(); }
@@ -34,6 +39,10 @@ public:
     // True when a stop request ended the scoring early; its entries are then incomplete.
     bool cancelled() const { return cancelled_; }
     CrossAssetPatterns::PeerBest best(std::size_t target, std::size_t history) const;
+    const std::vector<StrictPatternPolicy>& policies() const { return policies_; }
+    const CrossAssetPatterns::StrictPeer& strict(std::size_t target, std::size_t history) const {
+        return strict_[history * targets_.size() + target];
+    }
 
 private:
     struct Slot {
@@ -43,6 +52,8 @@ private:
     };
     struct Block;
 
+    void run(const CrossAssetPatterns& library, const CancellationToken& cancellation, ShapeKernel::Variant variant,
+             unsigned threads);
     // One peer history against one block of targets.
     void score(const CrossAssetPatterns& library, const Block& block, std::size_t history,
                ShapeKernel::Variant variant, std::vector<double>& dots);
@@ -51,10 +62,15 @@ private:
     std::vector<std::optional<CrossAssetPatterns::TargetQuery>> queries_;
     MatchScope scope_;
     bool shapeOnly_;
+    std::vector<StrictPatternPolicy> policies_;
+    // The strict side of each target's query; none when the search is not strict or the target is flat.
+    std::vector<std::optional<CrossAssetPatterns::StrictQuery>> strictQueries_;
     bool cancelled_ = false;
     // History-major: slot [history × targets + target]; by score only when not shape only.
     std::vector<Slot> byShape_;
     std::vector<Slot> byScore_;
+    // History-major like the slots; only in a strict search.
+    std::vector<CrossAssetPatterns::StrictPeer> strict_;
 };
 
 } // namespace quorla

@@ -122,11 +122,46 @@ public:
                                                  const std::vector<StrictPatternPolicy>& policies,
                                                  CancellationToken cancellation = {}) const;
 
+    // The same strict search for one target of a batch scored against this library.
+    std::vector<PatternResult> strictComparisons(const AnalogSearchBatch& batch, std::size_t target,
+                                                 CancellationToken cancellation = {}) const;
+
     // The strict comparison of one policy with its strict scenario under the current strict calibration.
     PatternResult strictMatch(const Asset& target, MatchScope scope, const StrictPatternPolicy& policy,
                               CancellationToken cancellation = {}) const;
 
     // Steps shared by every search of this library.
+
+    // One window a strict policy accepted.
+    struct StrictWinner {
+        std::size_t history = 0;
+        std::size_t candidate = 0;
+        double distance = 0;
+        StrictMatchMetrics metrics;
+    };
+    // What one peer history gives a target's strict search: the windows counted and, per policy, the
+    // windows accepted and the peer's own selection of them.
+    struct StrictPeer {
+        std::int64_t eligible = 0;
+        std::vector<std::int64_t> quality;
+        std::vector<std::vector<StrictWinner>> kept;
+    };
+    // The target's side of the strict measurements: its market state, centred shape increments and
+    // their energy, and its recent direction.
+    struct StrictQuery {
+        std::optional<StrictMarketContext::State> state;
+        std::array<double, 12> increments{};
+        double energy = 0;
+        double recent = 0;
+    };
+    // None for a flat target, which is measured against nothing.
+    std::optional<StrictQuery> strictQuery(const Asset& target, const TargetQuery& query) const;
+    // Whether a history takes part in the target's strict search: the target's own instrument does.
+    static bool strictlyServes(const History& history, const Asset& target, MatchScope scope);
+    // One peer's windows measured against the target; `dots` hold the products of its leading eligible
+    // windows (those before the target's earliest counted start are not read).
+    StrictPeer strictPeer(std::size_t history, const Asset& target, const TargetQuery& query, const StrictQuery& strict,
+                          std::span<const double> dots, const std::vector<StrictPatternPolicy>& policies) const;
 
     // The target's window and query; none when the target is excluded or its recent history cannot serve.
     std::optional<TargetQuery> targetQuery(const Asset& target) const;
@@ -163,6 +198,13 @@ private:
     Comparison compared(const Asset& target, const TargetQuery& query, MatchScope scope, std::int64_t maximumPeers,
                         bool shapeOnly, const std::function<PeerBest(std::size_t)>& peerBest,
                         const CancellationToken& cancellation) const;
+
+    std::vector<PatternResult> strictCompared(
+        const Asset& target, const TargetQuery* query, MatchScope scope, const std::vector<StrictPatternPolicy>& policies,
+        const std::function<StrictPeer(std::size_t, const StrictQuery&)>& peerOf,
+        const CancellationToken& cancellation) const;
+    // Whether the outcome periods of two windows overlap by more than a quarter of the shorter one.
+    bool overlapsTooMuch(const StrictWinner& a, const StrictWinner& b) const;
 
     struct Window {
         std::int64_t start;

@@ -2,6 +2,7 @@
 // plain comparison and differs in how it measures, accepts and selects windows.
 #include "Forecasting/CrossAssetPatterns.hpp"
 
+#include "Forecasting/AnalogSearchBatch.hpp"
 #include "Forecasting/StrictCalibration.hpp"
 #include "Forecasting/StrictPatternForecast.hpp"
 
@@ -29,12 +30,7 @@ constexpr double kLargestOverlap = 0.25;
 constexpr std::size_t kKeptPerPeer = 20;
 constexpr std::size_t kAnalogsPerPolicy = 20;
 
-struct Winner {
-    std::size_t history = 0;
-    std::size_t candidate = 0;
-    double distance = 0;
-    StrictMatchMetrics metrics;
-};
+using Winner = CrossAssetPatterns::StrictWinner;
 
 // Increments between every fourth shape point, centred on their mean, and their energy.
 struct Increments {
@@ -64,14 +60,128 @@ double sortKey(double distance) { return std::isnan(distance) ? std::numeric_lim
 
 } // namespace
 
+std::optional<CrossAssetPatterns::StrictQuery> CrossAssetPatterns::strictQuery(const Asset& target,
+                                                                             const TargetQuery& query) const {
+    // A flat target is measured against nothing.
+    if (!(query.logDeviation > kSmallestLogDeviation)) return std::nullopt;
+    const Increments steps = increments(query.query.data());
+    return StrictQuery{marketContext_.at(target.bars.back().date), steps.centred, steps.energy,
+                       query.query[kRecentTo] - query.query[kRecentFrom]};
+}
+
+bool CrossAssetPatterns::strictlyServes(const History& history, const Asset& target, MatchScope scope) {
+    // The target's own instrument is not excluded: its earlier windows can serve like any other history's.
+    return serves(history, std::numeric_limits<std::size_t>::max(), target, scope);
+}
+
+CrossAssetPatterns::StrictPeer CrossAssetPatterns::strictPeer(std::size_t h, const Asset& target,
+                                                              const TargetQuery& query, const StrictQuery& strict,
+                                                              std::span<const double> dots,
+                                                              const std::vector<StrictPatternPolicy>& policies) const {
+    const History& history = histories_[h];
+    const Asset& asset = *history.asset;
+    StrictPeer peer;
+    peer.quality.assign(policies.size(), 0);
+    peer.kept.resize(policies.size());
+    std::vector<std::vector<Winner>> accepted(policies.size());
+    for (std::size_t k = firstCounted(history, query, dots.size()); k < dots.size(); ++k) {
+        const Candidate& candidate = history.candidates[k];
+        ++peer.eligible;
+        if (!(candidate.logDeviation > kSmallestLogDeviation)) continue;
+
+        const double norm = history.squaredNorms[k];
+        const double correlation = std::max(std::min(dots[k] / std::sqrt(query.qq * norm), 1.0), -1.0);
+        const double volatilityRatio = query.risk.annual / candidate.risk.annual;
+        const double riskRatio = std::max(volatilityRatio, 1 / volatilityRatio);
+        if (!(correlation >= kCorrelationFloor && riskRatio <= kRiskLimit)) continue;
+
+        // The candidate's de-meaned log path in units of the target's log deviation.
+        const double* row = history.matrix.data() + k * N;
+        const double scale = candidate.logDeviation / query.logDeviation;
+        const double lastGap = query.query[N - 1] - scale * row[N - 1];
+        const double alignedError = std::sqrt(std::max(
+            0.0, (query.qq + scale * scale * norm - 2 * scale * dots[k]) / static_cast<double>(N) + lastGap * lastGap));
+        if (!(alignedError <= kErrorLimit)) continue;
+
+        const double recentCandidate = row[kRecentTo] - row[kRecentFrom];
+        if (!(std::fabs(strict.recent) <= kRecentDeadBand || std::fabs(recentCandidate) <= kRecentDeadBand ||
+              sameSide(strict.recent, recentCandidate)))
+            continue;
+
+        const Increments steps = increments(row);
+        if (!(strict.energy > kSmallestEnergy && steps.energy > kSmallestEnergy)) continue;
+        double product = 0;
+        for (std::size_t i = 0; i < kIncrements; ++i) product += strict.increments[i] * steps.centred[i];
+        const double incrementCorrelation = std::min(product / std::sqrt(strict.energy * steps.energy), 1.0);
+        if (!(incrementCorrelation >= kIncrementFloor)) continue;
+
+        const bool regimeMatches = strict.state && candidate.market && strict.state->agrees(*candidate.market);
+        const StrictMatchMetrics metrics{correlation, alignedError, riskRatio, incrementCorrelation, true, regimeMatches};
+
+        // The square root of the plain comparison's risk-aware score of the same window.
+        const double distance = std::sqrt(riskAwareScore(shapeDistance(query.qq, norm, dots[k]), query.risk, candidate.risk));
+
+        for (std::size_t p = 0; p < policies.size(); ++p) {
+            if (!policies[p].accepts(metrics, asset.category, target.category)) continue;
+            accepted[p].push_back({h, k, distance, metrics});
+            ++peer.quality[p];
+        }
+    }
+
+    // At most 20 windows of this peer per policy, whose outcome periods barely overlap.
+    for (std::size_t p = 0; p < policies.size(); ++p) {
+        auto& list = accepted[p];
+        std::sort(list.begin(), list.end(), [](const Winner& a, const Winner& b) {
+            if (sortKey(a.distance) != sortKey(b.distance)) return sortKey(a.distance) < sortKey(b.distance);
+            return a.candidate < b.candidate;
+        });
+        auto& kept = peer.kept[p];
+        for (const auto& winner : list) {
+            if (kept.size() == kKeptPerPeer) break;
+            if (std::none_of(kept.begin(), kept.end(), [&](const Winner& other) { return overlapsTooMuch(winner, other); }))
+                kept.push_back(winner);
+        }
+    }
+    return peer;
+}
+
+bool CrossAssetPatterns::overlapsTooMuch(const StrictWinner& a, const StrictWinner& b) const {
+    const auto dates = [&](const Winner& w) {
+        const auto& history = histories_[w.history];
+        const auto& candidate = history.candidates[w.candidate];
+        const auto& bars = history.asset->bars;
+        return std::pair{bars[static_cast<std::size_t>(candidate.end)].date, bars[static_cast<std::size_t>(candidate.future)].date};
+    };
+    const auto [endA, futureA] = dates(a);
+    const auto [endB, futureB] = dates(b);
+    return StrictPatternForecast::overlap(endA, futureA, endB, futureB) > kLargestOverlap;
+}
+
 std::vector<PatternResult> CrossAssetPatterns::strictComparisons(const Asset& target, MatchScope scope,
                                                                  const std::vector<StrictPatternPolicy>& policies,
                                                                  CancellationToken cancellation) const {
+    const auto query = targetQuery(target);
+    std::vector<double> buffer;
+    return strictCompared(target, query ? &*query : nullptr, scope, policies, [&](std::size_t h, const StrictQuery& strict) {
+        return strictPeer(h, target, *query, strict, eligibleDots(histories_[h], *query, buffer), policies);
+    }, cancellation);
+}
+
+std::vector<PatternResult> CrossAssetPatterns::strictComparisons(const AnalogSearchBatch& batch, std::size_t target,
+                                                                 CancellationToken cancellation) const {
+    const auto& query = batch.query(target);
+    if (batch.cancelled()) return strictCompared(batch.target(target), nullptr, batch.scope(), batch.policies(), {}, cancellation);
+    return strictCompared(batch.target(target), query ? &*query : nullptr, batch.scope(), batch.policies(),
+                          [&](std::size_t h, const StrictQuery&) { return batch.strict(target, h); }, cancellation);
+}
+
+std::vector<PatternResult> CrossAssetPatterns::strictCompared(
+    const Asset& target, const TargetQuery* query, MatchScope scope, const std::vector<StrictPatternPolicy>& policies,
+    const std::function<StrictPeer(std::size_t, const StrictQuery&)>& peerOf, const CancellationToken& cancellation) const {
     if (policies.empty()) return {};
     PatternResult early = emptyResult();
     early.requiresWeightedEstimate = true;
     const std::vector<PatternResult> earlyResults(policies.size(), early);
-    const auto query = targetQuery(target);
     if (!query) return earlyResults;
 
     PatternResult base = early;
@@ -80,98 +190,21 @@ std::vector<PatternResult> CrossAssetPatterns::strictComparisons(const Asset& ta
     base.lookbackMonths = rawValue(lookback_);
     std::vector<PatternResult> results(policies.size(), base);
     for (std::size_t p = 0; p < policies.size(); ++p) results[p].strictPolicy = policies[p];
-    if (!(query->logDeviation > kSmallestLogDeviation)) return results;
-
-    const auto targetState = marketContext_.at(target.bars.back().date);
-    const Increments targetSteps = increments(query->query.data());
-    const double recentTarget = query->query[kRecentTo] - query->query[kRecentFrom];
+    const auto strict = strictQuery(target, *query);
+    if (!strict) return results;
 
     std::vector<std::vector<Winner>> kept(policies.size());
     std::vector<std::int64_t> quality(policies.size(), 0);
     std::int64_t eligible = 0;
-    std::vector<double> buffer;
-    std::vector<std::vector<Winner>> accepted(policies.size());
-
-    const auto windowDates = [&](const Winner& w) {
-        const auto& history = histories_[w.history];
-        const auto& candidate = history.candidates[w.candidate];
-        const auto& bars = history.asset->bars;
-        return std::pair{bars[static_cast<std::size_t>(candidate.end)].date, bars[static_cast<std::size_t>(candidate.future)].date};
-    };
-    const auto overlapsTooMuch = [&](const Winner& a, const Winner& b) {
-        const auto [endA, futureA] = windowDates(a);
-        const auto [endB, futureB] = windowDates(b);
-        return StrictPatternForecast::overlap(endA, futureA, endB, futureB) > kLargestOverlap;
-    };
-
     for (std::size_t h = 0; h < histories_.size(); ++h) {
         if (cancellation.stop_requested()) return earlyResults;
         const History& history = histories_[h];
-        const Asset& asset = *history.asset;
-        if (asset.isDemo != target.isDemo) continue;
-        if (scope == MatchScope::sameCategory && asset.category != target.category) continue;
-        const auto dots = eligibleDots(history, *query, buffer);
-
-        for (auto& list : accepted) list.clear();
-        for (std::size_t k = firstCounted(history, *query, dots.size()); k < dots.size(); ++k) {
-            const Candidate& candidate = history.candidates[k];
-            ++eligible;
-            if (!(candidate.logDeviation > kSmallestLogDeviation)) continue;
-
-            const double norm = history.squaredNorms[k];
-            const double correlation = std::max(std::min(dots[k] / std::sqrt(query->qq * norm), 1.0), -1.0);
-            const double volatilityRatio = query->risk.annual / candidate.risk.annual;
-            const double riskRatio = std::max(volatilityRatio, 1 / volatilityRatio);
-            if (!(correlation >= kCorrelationFloor && riskRatio <= kRiskLimit)) continue;
-
-            // The candidate's de-meaned log path in units of the target's log deviation.
-            const double* row = history.matrix.data() + k * N;
-            const double scale = candidate.logDeviation / query->logDeviation;
-            const double lastGap = query->query[N - 1] - scale * row[N - 1];
-            const double alignedError = std::sqrt(std::max(
-                0.0, (query->qq + scale * scale * norm - 2 * scale * dots[k]) / static_cast<double>(N) + lastGap * lastGap));
-            if (!(alignedError <= kErrorLimit)) continue;
-
-            const double recentCandidate = row[kRecentTo] - row[kRecentFrom];
-            if (!(std::fabs(recentTarget) <= kRecentDeadBand || std::fabs(recentCandidate) <= kRecentDeadBand ||
-                  sameSide(recentTarget, recentCandidate)))
-                continue;
-
-            const Increments steps = increments(row);
-            if (!(targetSteps.energy > kSmallestEnergy && steps.energy > kSmallestEnergy)) continue;
-            double product = 0;
-            for (std::size_t i = 0; i < kIncrements; ++i) product += targetSteps.centred[i] * steps.centred[i];
-            const double incrementCorrelation = std::min(product / std::sqrt(targetSteps.energy * steps.energy), 1.0);
-            if (!(incrementCorrelation >= kIncrementFloor)) continue;
-
-            const bool regimeMatches = targetState && candidate.market && targetState->agrees(*candidate.market);
-            const StrictMatchMetrics metrics{correlation, alignedError, riskRatio, incrementCorrelation, true, regimeMatches};
-
-            // The square root of the plain comparison's risk-aware score of the same window.
-            const double distance =
-                std::sqrt(riskAwareScore(shapeDistance(query->qq, norm, dots[k]), query->risk, candidate.risk));
-
-            for (std::size_t p = 0; p < policies.size(); ++p) {
-                if (!policies[p].accepts(metrics, asset.category, target.category)) continue;
-                accepted[p].push_back({h, k, distance, metrics});
-                ++quality[p];
-            }
-        }
-
-        // At most 20 windows of this peer per policy, whose outcome periods barely overlap.
+        if (!strictlyServes(history, target, scope) || history.candidates.empty()) continue;
+        const StrictPeer peer = peerOf(h, *strict);
+        eligible += peer.eligible;
         for (std::size_t p = 0; p < policies.size(); ++p) {
-            auto& list = accepted[p];
-            std::sort(list.begin(), list.end(), [](const Winner& a, const Winner& b) {
-                if (sortKey(a.distance) != sortKey(b.distance)) return sortKey(a.distance) < sortKey(b.distance);
-                return a.candidate < b.candidate;
-            });
-            std::size_t first = kept[p].size();
-            for (const auto& winner : list) {
-                if (kept[p].size() - first == kKeptPerPeer) break;
-                const bool clashes = std::any_of(kept[p].begin() + static_cast<std::ptrdiff_t>(first), kept[p].end(),
-                                                 [&](const Winner& other) { return overlapsTooMuch(winner, other); });
-                if (!clashes) kept[p].push_back(winner);
-            }
+            quality[p] += peer.quality[p];
+            kept[p].insert(kept[p].end(), peer.kept[p].begin(), peer.kept[p].end());
         }
     }
 

@@ -75,6 +75,7 @@ struct Run {
     // The analog searches of every pool position, scored at once before the workers start.
     const ClosestPatternBank::Batch* closest = nullptr;
     const AnalogSearchBatch* comparisons = nullptr;
+    const AnalogSearchBatch* strict = nullptr;
 };
 
 bool usesStrictSearch(bool useStrict) { return useStrict && StrictPatternPolicy::current().has_value(); }
@@ -83,7 +84,8 @@ PatternResult crossAssetForecast(const Run& run, const CrossAssetPatterns& libra
                                  const Asset& target, CancellationToken token) {
     if (run.useStrict) {
         if (const auto& policy = StrictPatternPolicy::current()) {
-            auto strict = library.strictComparisons(target, run.scope, {*policy}, token);
+            auto strict = run.strict ? library.strictComparisons(*run.strict, position, token)
+                                     : library.strictComparisons(target, run.scope, {*policy}, token);
             return StrictPatternForecast::apply(std::move(strict.front()), target, run.forecast, *policy,
                                                 StrictCalibration::current());
         }
@@ -184,10 +186,13 @@ std::vector<ScreenResult> screenConcurrentlySharing(const std::shared_ptr<const 
 
     // Every target's analog search at once, on every core; the workers then only merge and rank.
     std::optional<ClosestPatternBank::Batch> closest;
-    std::optional<AnalogSearchBatch> comparisons;
+    std::optional<AnalogSearchBatch> comparisons, strict;
     if (const auto* bank = std::get_if<ClosestPatternBank>(&library))
         closest.emplace(bank->search(working, scope, token));
-    else if (!usesStrictSearch(useStrict))
+    else if (usesStrictSearch(useStrict))
+        strict.emplace(std::get<CrossAssetPatterns>(library), working, scope,
+                       std::vector<StrictPatternPolicy>{*StrictPatternPolicy::current()}, token);
+    else
         comparisons.emplace(std::get<CrossAssetPatterns>(library), working, scope, false, token);
     if (token.stop_requested()) return {};
     const Run run{forecast,
@@ -197,7 +202,8 @@ std::vector<ScreenResult> screenConcurrentlySharing(const std::shared_ptr<const 
                   library,
                   detail::marketAsset(pool),
                   closest ? &*closest : nullptr,
-                  comparisons ? &*comparisons : nullptr};
+                  comparisons ? &*comparisons : nullptr,
+                  strict ? &*strict : nullptr};
 
     const auto positions = detail::dealt(pool.size());
     std::vector<std::vector<std::pair<std::size_t, ScreenResult>>> lists(positions.size());

@@ -115,6 +115,38 @@ TEST(AnalogSearchBatch, ComparisonsMatchTheSearchOfOneTargetOnTheDowJones) {
     }
 }
 
+TEST(AnalogSearchBatch, StrictSearchesMatchTheSearchOfOneTarget) {
+    // The loosest tier, and a stricter one within the family that asks for the same market regime.
+    const std::vector<StrictPatternPolicy> policies{StrictPatternPolicy(0, false, false, 0.25),
+                                                    StrictPatternPolicy(1, true, true, 0.25)};
+    for (const auto& assets : {mixedDowJones(), syntheticUniverse()}) {
+        const auto targets = pointers(assets);
+        for (const auto lookback : {Horizon::threeMonths, Horizon::twelveMonths, Horizon::threeYears}) {
+            const CrossAssetPatterns library(assets, lookback, Horizon::threeMonths);
+            for (const auto scope : kScopes)
+                for (const auto variant : ShapeKernel::available()) {
+                    const AnalogSearchBatch batch(library, targets, scope, policies, {}, variant, 3);
+                    std::size_t matched = 0;
+                    for (std::size_t t = 0; t < targets.size(); ++t) {
+                        const auto single = library.strictComparisons(assets[t], scope, policies);
+                        const auto batched = library.strictComparisons(batch, t);
+                        ASSERT_EQ(batched.size(), single.size());
+                        for (std::size_t p = 0; p < single.size(); ++p) {
+                            const auto what = assets[t].id() + " " + label(lookback) + " " +
+                                              std::string(rawValue(scope)) + " " + ShapeKernel::label(variant) +
+                                              " policy " + std::to_string(p);
+                            expectSameResult(batched[p], single[p], what);
+                            EXPECT_EQ(batched[p].qualityCandidates, single[p].qualityCandidates) << what;
+                            EXPECT_EQ(batched[p].strictPolicy.has_value(), single[p].strictPolicy.has_value()) << what;
+                            matched += single[p].matches.size();
+                        }
+                    }
+                    EXPECT_GT(matched, 0u) << label(lookback);
+                }
+        }
+    }
+}
+
 TEST(AnalogSearchBatch, FiveClosestMatchTheSearchOfOneTargetOnASyntheticUniverse) {
     const auto assets = syntheticUniverse();
     const auto targets = pointers(assets);
