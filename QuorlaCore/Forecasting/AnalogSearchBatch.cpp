@@ -1,11 +1,12 @@
 #include "Forecasting/AnalogSearchBatch.hpp"
 
+#include "Support/ParallelFor.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
 #include <numeric>
-#include <thread>
 
 namespace quorla {
 
@@ -78,27 +79,19 @@ void AnalogSearchBatch::run(const CrossAssetPatterns& library, const Cancellatio
     if (!shapeOnly_) byScore_.resize(histories * targets_.size());
     if (strict) strict_.resize(histories * targets_.size());
 
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
-    const auto work = [&] {
-        std::vector<double> dots;
-        for (std::size_t h = next++; h < histories; h = next++) {
-            for (const Block& block : blocks) {
-                // A stop request ends the work within one tile: one peer against one block of targets.
-                if (cancellation.stop_requested()) {
-                    stopped = true;
-                    return;
-                }
-                score(library, block, h, variant, dots);
+    parallelFor(blocks.empty() ? 0 : histories, threads, [&](std::size_t h) {
+        thread_local std::vector<double> dots;
+        for (const Block& block : blocks) {
+            // A stop request ends the work within one tile: one peer against one block of targets.
+            if (cancellation.stop_requested()) {
+                stopped = true;
+                return false;
             }
+            score(library, block, h, variant, dots);
         }
-    };
-    const unsigned workers = std::max(1u, threads ? threads : std::thread::hardware_concurrency());
-    {
-        std::vector<std::jthread> pool;
-        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
-    }
+        return true;
+    });
     cancelled_ = stopped;
 }
 
