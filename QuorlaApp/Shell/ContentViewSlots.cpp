@@ -4,6 +4,8 @@
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/MarketQuoteStore.hpp"
+#include "Models/OnchainModel.hpp"
+#include "Onchain/OnchainView.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
 
@@ -34,6 +36,10 @@ ContentViewSlots defaultContentViewSlots() {
             return new PatternRankingControls(model, parent);
         };
         return new ScreenerView(view.model(), std::move(parts));
+    };
+    views.onchain = [](ContentView& view) {
+        return new OnchainView(view.model().onchain(), view.closures().onchainRequest,
+                               view.closures().onchainDetailRequest);
     };
     return views;
 }

@@ -1,0 +1,77 @@
+#include "Onchain/OnchainTokenList.hpp"
+
+#include "Onchain/OnchainList.hpp"
+#include "Onchain/OnchainTexts.hpp"
+#include "Widgets/Palette.hpp"
+#include "Widgets/UiFont.hpp"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace orvanel {
+
+OnchainTokenList::OnchainTokenList(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void OnchainTokenList::setRows(std::vector<quorla::OnchainToken> rows, std::string timeframe,
+                               std::optional<std::string> highlighted) {
+    rows_ = std::move(rows);
+    timeframe_ = std::move(timeframe);
+    highlighted_ = std::move(highlighted);
+    setFixedHeight(static_cast<int>(rows_.size()) * kRowHeight);
+    update();
+}
+
+QSize OnchainTokenList::sizeHint() const { return {250, static_cast<int>(rows_.size()) * kRowHeight}; }
+
+void OnchainTokenList::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int first = std::max(0, event->rect().top() / kRowHeight);
+    const int last = std::min(static_cast<int>(rows_.size()) - 1, event->rect().bottom() / kRowHeight);
+    const QFont symbolFont = uiFont(15, QFont::DemiBold), amountFont = uiFont(12), chainFont = uiFont(10),
+                signalFont = uiFont(11);
+    const QColor primary = Palette::primaryText.resolve(), muted = Palette::muted.resolve();
+    for (int i = first; i <= last; ++i) {
+        const auto& row = rows_[static_cast<std::size_t>(i)];
+        const QRect box(0, i * kRowHeight, width(), kRowHeight);
+        if (highlighted_ == row.id) painter.fillRect(box.adjusted(0, 0, 0, -1), Palette::selection.resolve());
+        const QRect content = box.adjusted(14, 10, -14, -10);
+
+        painter.setFont(amountFont);
+        const QString liquidity = onchainUSD(row.liquidity);
+        const int liquidityWidth = painter.fontMetrics().horizontalAdvance(liquidity);
+        painter.setPen(muted);
+        painter.drawText(QRect(content.left(), content.top(), content.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
+                         liquidity);
+        painter.setFont(symbolFont);
+        painter.setPen(primary);
+        painter.drawText(QRect(content.left(), content.top(), content.width() - liquidityWidth - 8, 20),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(QString::fromStdString(row.symbol), Qt::ElideRight,
+                                                          content.width() - liquidityWidth - 8));
+
+        painter.setFont(chainFont);
+        painter.setPen(muted);
+        const QString chain = chainName(row.network) + QStringLiteral(" \u00B7 ") + onchainUSD(row.marketCap) +
+                              QStringLiteral(" ") + QString::fromStdString(row.valuationBasis);
+        painter.drawText(QRect(content.left(), content.top() + 26, content.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(chain, Qt::ElideRight, content.width()));
+
+        painter.setFont(signalFont);
+        const QString signal = onchainSignalLine(row.analysis(timeframe_));
+        painter.drawText(QRect(content.left(), content.top() + 46, content.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(signal, Qt::ElideRight, content.width()));
+
+        painter.fillRect(QRect(0, box.bottom(), width(), 1), Palette::line.resolve());
+    }
+}
+
+void OnchainTokenList::mouseReleaseEvent(QMouseEvent* event) {
+    const int index = static_cast<int>(event->position().y()) / kRowHeight;
+    if (index >= 0 && index < static_cast<int>(rows_.size())) emit picked(rows_[static_cast<std::size_t>(index)].id);
+}
+
+} // namespace orvanel
