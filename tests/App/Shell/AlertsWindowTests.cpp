@@ -4,6 +4,14 @@
 
 #include "ShellTestSupport.hpp"
 
+#include "App/EventLoop.hpp"
+#include "Support/Json.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace orvanel {
@@ -36,6 +44,54 @@ TEST(AlertsWindow, QualityOptionsAndAssetTypeToggles) {
     EXPECT_EQ(AlertsView::toggledCategories({"Stocks", "Crypto"}, "Stocks", false), Categories{"Crypto"});
     EXPECT_EQ(AlertsView::toggledCategories({"Crypto"}, "Stocks", true), (Categories{"Crypto", "Stocks"}));
     EXPECT_EQ(AlertsView::toggledCategories({"Stocks", "Crypto", "Stocks"}, "Stocks", false), Categories{"Crypto"});
+}
+
+// The preferences panel over a connected account whose stored quality is 67.
+TEST(AlertsWindow, PreferencesPanelEditsTheModel) {
+    test::application();
+    const auto status = quorla::Json{{"connected", true}, {"paused", false}, {"enabled", true},
+                                     {"preferences", {{"minQuality", 67}, {"dailyLimit", 3}, {"direction", "Both"},
+                                                      {"categories", {"Stocks", "Crypto"}}}}};
+    AlertsModel alerts([status](const std::string&, const quorla::Json&, quorla::CancellationToken) { return status.dump(); },
+                       [](const QUrl&) { return false; });
+    bool loaded = false;
+    QObject::connect(&alerts, &AlertsModel::operationFinished, [&] { loaded = true; });
+    alerts.refresh();
+    ASSERT_TRUE(test::processEventsUntil([&] { return loaded; }, 10000));
+    AlertsView view(alerts);
+    view.show();
+    test::processEvents();
+
+    QComboBox* quality = nullptr;
+    for (auto* picker : view.findChildren<QComboBox*>())
+        if (picker->accessibleName() == "Minimum shape quality") quality = picker;
+    ASSERT_NE(quality, nullptr);
+    ASSERT_EQ(quality->count(), 12);
+    EXPECT_EQ(quality->currentText(), "67 / 100");
+    EXPECT_EQ(quality->itemText(11), "67 / 100");
+    emit quality->activated(4);
+    EXPECT_EQ(alerts.preferences().minQuality, 70);
+    EXPECT_EQ(quality->count(), 11) << "the extra option goes with its value";
+
+    const auto box = [&](const QString& title) {
+        for (auto* candidate : view.findChildren<QCheckBox*>())
+            if (candidate->text() == title) return candidate;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    QWidget* missing = nullptr;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->text() == "Choose at least one asset type.") missing = label;
+    ASSERT_NE(missing, nullptr);
+    EXPECT_FALSE(missing->isVisible());
+    box("Stocks")->click();
+    box("Crypto")->click();
+    EXPECT_TRUE(alerts.preferences().categories.empty());
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_FALSE(alerts.canSave());
+    box("Crypto")->click();
+    box("Stocks")->click();
+    EXPECT_EQ(alerts.preferences().categories, (std::vector<std::string>{"Crypto", "Stocks"}));
+    EXPECT_TRUE(alerts.canSave()) << "the order differs from the saved one";
 }
 
 } // namespace
