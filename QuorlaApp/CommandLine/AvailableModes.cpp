@@ -1,3 +1,4 @@
+#include "CommandLine/ImageModes.hpp"
 #include "CommandLine/OrvanelEntry.hpp"
 #include "CommandLine/VerificationReports.hpp"
 
@@ -17,6 +18,7 @@ Modes availableModes() {
     };
     modes.byFlag["--verify-pattern-coverage"] = VerificationReports::patternCoverage;
     modes.byFlag["--verify-cache-startup"] = VerificationReports::cacheStartup;
+    modes.byFlag["--render-chart-preview"] = ImageModes::chartPreview;
     return modes;
 }
 
