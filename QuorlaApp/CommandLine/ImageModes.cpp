@@ -1,7 +1,7 @@
 #include "CommandLine/ImageModes.hpp"
 
 #include "CommandLine/ChartPreview.hpp"
-#include "Shell/OrvanelApp.hpp"
+#include "CommandLine/ModeApplication.hpp"
 #include "Widgets/Palette.hpp"
 
 #include "Forecasting/ClosestPatternBank.hpp"
@@ -9,7 +9,6 @@
 #include "Store/HistoryStore.hpp"
 #include "Support/AtomicFile.hpp"
 
-#include <QApplication>
 #include <QBuffer>
 
 #include <algorithm>
@@ -24,24 +23,6 @@ using quorla::DataError;
 bool present(const OrvanelEntry::Arguments& arguments, std::string_view flag) {
     return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
 }
-
-// The widgets' application, drawing nowhere: the mode's own unless one exists already.
-class OffscreenApplication {
-public:
-    OffscreenApplication() {
-        if (!QCoreApplication::instance()) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            owned_ = std::make_unique<QApplication>(argc_, argv_);
-        }
-        OrvanelApp::describeApplication();
-    }
-
-private:
-    inline static int argc_ = 1;
-    inline static char name_[] = "orvanel";
-    inline static char* argv_[] = {name_, nullptr};
-    std::unique_ptr<QApplication> owned_;
-};
 
 QByteArray pngOf(const QImage& image) {
     QByteArray bytes;
@@ -64,7 +45,7 @@ void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<
     const quorla::ClosestPatternBank bank(assets, quorla::Horizon::sixMonths, quorla::Horizon::sixMonths);
     const auto pattern = bank.match(asset, quorla::MatchScope::allAssets);
 
-    OffscreenApplication application;
+    ModeApplication application(ModeApplication::Kind::offscreenWidgets);
     const AppearanceState::ScopedOverride dark(true);
     ChartPreview preview(asset, pattern, scale, std::nullopt);
     const auto png = pngOf(preview.render());

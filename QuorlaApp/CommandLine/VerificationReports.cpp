@@ -1,7 +1,7 @@
 #include "CommandLine/VerificationReports.hpp"
 
+#include "CommandLine/ModeApplication.hpp"
 #include "Models/AppModel.hpp"
-#include "Shell/OrvanelApp.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 #include "Forecasting/ClosestPatternBank.hpp"
@@ -13,7 +13,6 @@
 #include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
-#include <QCoreApplication>
 
 #include <chrono>
 #include <cmath>
@@ -39,28 +38,13 @@ void writePlainly(const std::string& file, const std::string& text) {
     if (!stream) throw DataError::invalid("Cannot write " + file + ".");
 }
 
-// The process's event loop for the application model: the mode's own unless one exists already.
-class ModeApplication {
-public:
-    ModeApplication() {
-        if (!QCoreApplication::instance()) owned_ = std::make_unique<QCoreApplication>(argc_, argv_);
-        OrvanelApp::describeApplication();
-    }
-
-private:
-    inline static int argc_ = 1;
-    inline static char name_[] = "orvanel";
-    inline static char* argv_[] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> owned_;
-};
-
 } // namespace
 
 void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output,
                 std::shared_ptr<quorla::ZervClient> client, std::chrono::milliseconds limit) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-shared-sync", "Sync verification requires an isolated /tmp data directory.");
-    ModeApplication application;
+    ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     model.syncSharedData(std::move(client));
     const bool settled = OrvanelEntry::waitUntil(
@@ -134,7 +118,7 @@ void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::option
 void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-cache-startup", "Startup verification requires an isolated /tmp data directory.");
-    ModeApplication application;
+    ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     // A start-up that failed keeps its first daily status: stop once it has finished and is idle.
     OrvanelEntry::waitUntil(

@@ -272,8 +272,14 @@ TEST(AppModelBackup, CopiesALiveDatabase) {
 
     chooser.next = root / "backup/quorla-history.sqlite";
     std::filesystem::create_directories(root / "backup");
+    // The other connection's write can reload and rescreen the model, whose status then moves on: watch
+    // for the backup's own word as it is said.
+    bool saved = false;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Property property) {
+        if (property == AppModel::Property::status && model->status() == "Database backup saved") saved = true;
+    });
     model->exportDatabase();
-    ASSERT_TRUE(waitUntil([&] { return model->status() == "Database backup saved" || model->error(); }));
+    ASSERT_TRUE(waitUntil([&] { return saved || model->error(); }));
     ASSERT_FALSE(model->error()) << *model->error();
     const auto command = "sqlite3 '" + chooser.next->string() + "' 'PRAGMA integrity_check; SELECT count(*) FROM assets;'";
     FILE* pipe = popen(command.c_str(), "r");

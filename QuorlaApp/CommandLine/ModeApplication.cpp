@@ -1,0 +1,19 @@
+#include "CommandLine/ModeApplication.hpp"
+
+#include "Shell/OrvanelApp.hpp"
+
+namespace orvanel {
+
+ModeApplication::ModeApplication(Kind kind) {
+    if (!QCoreApplication::instance()) {
+        if (kind == Kind::offscreenWidgets) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            owned_ = std::make_unique<QApplication>(argc_, argv_);
+        } else {
+            owned_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        }
+    }
+    OrvanelApp::describeApplication();
+}
+
+} // namespace orvanel
