@@ -1,5 +1,10 @@
 #include "support/LoopbackBackend.hpp"
 #include "support/LoopbackZervClient.hpp"
+#include "support/TestSupport.hpp"
+
+#include <date/date.h>
+
+#include <chrono>
 
 #include "Acquisition/ZervClient.hpp"
 #include "Store/ProductConfiguration.hpp"
@@ -22,6 +27,7 @@ LoopbackBackend::LoopbackBackend() {
                                                                httplib::Response& response) {
         const std::string function = request.matches[1];
         if (function == "zerv-alerts") return answerAlerts(request, response);
+        if (function == "zerv-onchain") return answerOnchain(request, response);
         std::lock_guard lock(mutex_);
         if (function == "zerv-quotes") {
             ++quoteRequests;
@@ -67,6 +73,28 @@ LoopbackBackend::LoopbackBackend() {
 LoopbackBackend::~LoopbackBackend() {
     release();
     server_.stop();
+}
+
+void LoopbackBackend::answerOnchain(const httplib::Request& request, httplib::Response& response) {
+    const auto body = Json::parse(request.body);
+    const auto observed = [] {
+        const auto moment = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) -
+                            std::chrono::minutes(10);
+        return date::format("%FT%TZ", moment);
+    }();
+    if (body.value("action", "") == "report") {
+        ++onchainReportRequests;
+        auto report = Json::parse(readFile(fixturePath("onchain/report.json")));
+        for (auto& row : report["rows"])
+            if (!row["stale"].get<bool>()) row["observedAt"] = observed;
+        return reply(response, 200, report);
+    }
+    ++onchainDetailRequests;
+    auto detail = Json::parse(readFile(fixturePath("onchain/detail-solana.json")));
+    detail["row"]["network"] = body.at("network");
+    detail["row"]["address"] = body.at("address");
+    detail["row"]["observedAt"] = observed;
+    reply(response, 200, detail);
 }
 
 std::shared_ptr<ZervClient> LoopbackBackend::client() const { return loopbackZervClient(server_); }

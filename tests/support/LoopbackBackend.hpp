@@ -55,6 +55,11 @@ public:
     std::shared_ptr<ZervClient> client() const;
     std::string url(const std::string& path = "") const { return server_.url(path); }
 
+    // The onchain feed ("zerv-onchain"): the fixture report, and the fixture history for any token asked
+    // for, every snapshot observed ten minutes before the call so that none is stale.
+    std::atomic<int> onchainReportRequests{0};
+    std::atomic<int> onchainDetailRequests{0};
+
     // Shared history.
     void publish(const Asset& asset, bool corrupt = false);
     std::vector<Release> releases;
@@ -78,6 +83,7 @@ public:
 
 private:
     void answerAlerts(const httplib::Request& request, httplib::Response& response);
+    void answerOnchain(const httplib::Request& request, httplib::Response& response);
 
     mutable std::mutex mutex_;
     std::map<std::string, AlertsAccount> accounts_;

@@ -2,6 +2,9 @@
 #include "Alerts/AlertsView.hpp"
 #include "Detail/AssetDetail.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
+#include "Models/OnchainModel.hpp"
+#include "Onchain/OnchainTokenList.hpp"
+#include "Onchain/OnchainView.hpp"
 #include "Models/AppModel.hpp"
 #include "Screener/ResultsTable.hpp"
 #include "Screener/ScreenerView.hpp"
@@ -213,6 +216,41 @@ TEST(ApplicationScene, AlertsConnectSaveDiscardAndDisconnect) {
         EXPECT_FALSE(backend.account(device)->connected);
         QTest::keyClick(sheet, Qt::Key_Escape);
         ASSERT_TRUE(waitFor([&] { return !app.model().showAlerts(); }, 10));
+    }
+    test::processEvents();
+}
+
+// The Onchain Coins screen of the real application against the loopback backend: the feed's rows, and
+// the first row's detail with its chart.
+TEST(ApplicationScene, OnchainCoinsShowRowsAndTheSelectedTokensChart) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    {
+        OrvanelApp app(emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
+        app.mainWindow().show();
+        app.model().setScreen(Screen::onchain);
+        ASSERT_TRUE(waitFor([&] { return !app.model().onchain().details().empty(); }));
+        test::processEvents();
+        EXPECT_EQ(backend.onchainReportRequests, 1);
+        EXPECT_EQ(backend.onchainDetailRequests, 1);
+        auto* view = app.contentView().findChild<OnchainView*>();
+        ASSERT_NE(view, nullptr);
+        const auto& rows = view->findChild<OnchainTokenList*>()->rows();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_TRUE(app.model().onchain().details().contains(rows.front().id));
+        for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+            app.model().setAppearance(appearance);
+            test::processEvents();
+            test::saveRender(app.mainWindow().grab().toImage(),
+                             "onchain-window-" + std::string(rawValue(appearance)) + ".png");
+        }
+        // Leaving the screen ends its loops; the model keeps what it loaded.
+        app.model().setScreen(Screen::pattern);
+        test::processEvents();
+        EXPECT_EQ(app.contentView().findChild<OnchainView*>(), nullptr);
+        EXPECT_TRUE(app.model().onchain().report());
     }
     test::processEvents();
 }
