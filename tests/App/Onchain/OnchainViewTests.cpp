@@ -55,11 +55,19 @@ struct Screen {
     std::shared_ptr<test::FakeTimer> timer = std::make_shared<test::FakeTimer>(kNow);
     std::unique_ptr<OnchainView> view;
 
-    explicit Screen(bool withReport, QSize size = {1280, 860}) {
+    std::atomic<int> feedFetches{0};
+
+    explicit Screen(bool withReport, QSize size = {1280, 860}, bool withFeed = false) {
         test::app();
         if (withReport) model.setReport(quorla::decodeOnchainReport(fixture("report.json")));
+        OnchainFeedFetcher feed;
+        if (withFeed)
+            feed = [this](quorla::CancellationToken) {
+                ++feedFetches;
+                return fixture("report.json");
+            };
         view = std::make_unique<OnchainView>(
-            model, nullptr,
+            model, feed,
             [this](const std::string& network, const std::string& address, quorla::CancellationToken) {
                 ++detailFetches;
                 // The solana fixture's history stands in for every token asked for.
@@ -110,6 +118,28 @@ TEST(OnchainView, ShowsTheHeldReportAndLoadsTheSelectedDetailOnce) {
     screen.settle();
     EXPECT_EQ(screen.view->filters().selectedID, list->rows()[1].id);
     EXPECT_EQ(screen.detailFetches, 2);
+}
+
+TEST(OnchainView, RefreshFetchesTheSelectedDetailAgainAndTheOverlayChoiceSurvivesRebuilds) {
+    Screen screen(true, {1280, 860}, true);
+    ASSERT_TRUE(test::processEventsUntil([&] { return screen.feedFetches == 1 && !screen.model.loading(); }, 10000));
+    screen.settle();
+    EXPECT_EQ(screen.detailFetches, 1);
+    // The feed did not change and the detail is cached, yet Refresh asks for both again.
+    ASSERT_TRUE(screen.view->refreshButton()->isEnabled());
+    screen.view->refreshButton()->click();
+    ASSERT_TRUE(test::processEventsUntil([&] { return screen.detailFetches == 2; }, 10000));
+    EXPECT_EQ(screen.feedFetches, 2);
+
+    // A formation kind the token lacks stays chosen while the pane and its picker are rebuilt.
+    auto filters = screen.view->filters();
+    filters.patternChoice = "Bull flag";
+    screen.view->setFilters(filters);
+    screen.settle();
+    filters.timeframe = "4H";
+    screen.view->setFilters(filters);
+    screen.settle();
+    EXPECT_EQ(screen.view->filters().patternChoice, "Bull flag");
 }
 
 TEST(OnchainView, RendersInBothAppearances) {
