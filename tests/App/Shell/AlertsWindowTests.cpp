@@ -1,10 +1,13 @@
 #include "Alerts/AlertsDiagnostics.hpp"
+#include "Alerts/AlertsSheet.hpp"
 #include "Alerts/AlertsView.hpp"
 #include "Models/AlertsModel.hpp"
 
 #include "ShellTestSupport.hpp"
 
 #include "App/EventLoop.hpp"
+#include "App/MemorySecrets.hpp"
+#include "support/LoopbackBackend.hpp"
 #include "Support/Json.hpp"
 
 #include <QCheckBox>
@@ -92,6 +95,23 @@ TEST(AlertsWindow, PreferencesPanelEditsTheModel) {
     box("Stocks")->click();
     EXPECT_EQ(alerts.preferences().categories, (std::vector<std::string>{"Crypto", "Stocks"}));
     EXPECT_TRUE(alerts.canSave()) << "the order differs from the saved one";
+}
+
+// Coming back to the application (from Telegram, say) reloads at once instead of at the next poll.
+TEST(AlertsWindow, TheSheetReloadsWhenShownAndWhenTheApplicationBecomesActive) {
+    test::application();
+    quorla::test::LoopbackBackend backend;
+    AlertsSheet sheet(backend.client(), [](const QUrl&) { return false; }, std::make_shared<test::MemorySecrets>());
+    EXPECT_EQ(sheet.size(), QSize(650, 750));
+    sheet.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return sheet.alerts().verified() && !sheet.alerts().busy(); }, 30000));
+    ASSERT_EQ(backend.alertsCalls().size(), 1u);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(test::processEventsUntil([&] { return backend.alertsCalls().size() == 2; }, 3000));
+    sheet.hide();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    test::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(backend.alertsCalls().size(), 2u) << "a closed window reloads nothing";
 }
 
 } // namespace
