@@ -8,8 +8,33 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace orvanel {
+namespace {
+
+// Wraps at words into at most two lines; the second is elided when the text runs on.
+void drawTwoLines(QPainter& painter, const QString& text, const QRect& box) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    QTextLayout layout(text, painter.font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    first.setLineWidth(box.width());
+    const int split = first.textLength();
+    layout.endLayout();
+    const QString head = text.left(split), rest = text.mid(split);
+    painter.drawText(QRect(box.left(), box.top(), box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     rest.isEmpty() ? head : head.trimmed());
+    if (!rest.isEmpty())
+        painter.drawText(QRect(box.left(), box.top() + metrics.height(), box.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(rest, Qt::ElideRight, box.width()));
+}
+
+} // namespace
 
 OnchainTokenList::OnchainTokenList(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -61,9 +86,8 @@ void OnchainTokenList::paintEvent(QPaintEvent* event) {
                          painter.fontMetrics().elidedText(chain, Qt::ElideRight, content.width()));
 
         painter.setFont(signalFont);
-        const QString signal = onchainSignalLine(row.analysis(timeframe_));
-        painter.drawText(QRect(content.left(), content.top() + 46, content.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(signal, Qt::ElideRight, content.width()));
+        drawTwoLines(painter, onchainSignalLine(row.analysis(timeframe_)),
+                     QRect(content.left(), content.top() + 46, content.width(), 32));
 
         painter.fillRect(QRect(0, box.bottom(), width(), 1), Palette::line.resolve());
     }

@@ -14,11 +14,11 @@
 namespace orvanel {
 
 // The token column's rows, painted as they scroll into view: symbol and liquidity, chain and market
-// cap, and the setup's signals. Feed texts are drawn as plain text and elided.
+// cap, and the setup's signals on up to two lines. Feed texts are drawn as plain text and elided.
 class OnchainTokenList : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 86;
+    static constexpr int kRowHeight = 100;
 
     explicit OnchainTokenList(QWidget* parent = nullptr);
 
