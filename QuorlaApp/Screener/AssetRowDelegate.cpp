@@ -35,21 +35,76 @@ QSize AssetRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {option.rect.width(), rowHeight};
 }
 
+AssetRowDelegate::NameLines AssetRowDelegate::nameLines(const QRectF& row, double symbolHeight, double nameHeight,
+                                                        double primaryWidth, double secondWidth) {
+    const double left = row.left() + kLeading + kStar + kSpacing + kIcon + kSpacing;
+    const double right = row.right() - kTrailing;
+    const double top = row.center().y() - (symbolHeight + 4 + nameHeight) / 2;
+    const auto widthBeside = [&](double used) { return std::max(0.0, right - std::min(used, rightColumnWidth) - kSpacing - left); };
+    return {QRectF(left, top, widthBeside(primaryWidth), symbolHeight),
+            QRectF(left, top + symbolHeight + 4, widthBeside(secondWidth), nameHeight)};
+}
+
 QRectF AssetRowDelegate::starRect(const QRectF& row) {
     return {row.left() + kLeading - 2, row.center().y() - kStar / 2 - 2, kStar + 4, kStar + 4};
 }
 
-QRectF AssetRowDelegate::badgeRect(const QRectF& row, double badgeWidth) {
-    return {row.right() - kTrailing - badgeWidth, row.center().y() + 2, badgeWidth, 0};
+AssetRowDelegate::RowLayout AssetRowDelegate::layout(const QStyleOptionViewItem& option,
+                                                    const quorla::ScreenResult& result) const {
+    using Second = AssetRowPresentation::SecondLine;
+    RowLayout layout;
+    layout.presentation = AssetRowPresentation::make(result, AssetRowContext::of(model_), model_.score(result));
+    const auto& presentation = layout.presentation;
+    layout.symbolFont = TextStyle{12, QFont::DemiBold}.font(option.font);
+    layout.nameFont = TextStyle{10, QFont::Normal}.font(option.font);
+    layout.primaryFont = TextStyle{12, QFont::Medium, 0, true}.font(option.font);
+
+    // Right column: the figure over its second line.
+    double secondHeight = 0, secondWidth = 0;
+    switch (presentation.secondKind) {
+    case Second::caption:
+    case Second::compression:
+        layout.secondFont = presentation.secondKind == Second::caption ? TextStyle{8, QFont::Normal}.font(option.font)
+                                                                        : TextStyle{7, QFont::Medium, 0.4}.font(option.font);
+        secondHeight = QFontMetricsF(layout.secondFont).height();
+        secondWidth = QFontMetricsF(layout.secondFont).horizontalAdvance(presentation.second);
+        break;
+    case Second::rankBadge:
+        layout.secondFont = rankBadgeFont(option.font);
+        layout.badge.emplace(model_.relativeStrengthMovement(result), layout.secondFont);
+        secondHeight = layout.badge->height;
+        secondWidth = layout.badge->width;
+        break;
+    case Second::none: break;
+    }
+    const QRectF row = option.rect;
+    const double primaryHeight = QFontMetricsF(layout.primaryFont).height();
+    const double columnHeight = primaryHeight + (secondHeight > 0 ? 4 + secondHeight : 0);
+    const double top = row.center().y() - columnHeight / 2;
+    const double columnLeft = row.right() - kTrailing - rightColumnWidth;
+    layout.primaryRect = QRectF(columnLeft, top, rightColumnWidth, primaryHeight);
+    layout.secondRect = QRectF(columnLeft, top + primaryHeight + 4, rightColumnWidth, secondHeight);
+
+    const auto lines = nameLines(row, QFontMetricsF(layout.symbolFont).height(), QFontMetricsF(layout.nameFont).height(),
+                                 QFontMetricsF(layout.primaryFont).horizontalAdvance(presentation.primary), secondWidth);
+    layout.symbolRect = lines.symbol;
+    layout.nameRect = lines.name;
+    const auto& asset = result.asset();
+    layout.symbol = QFontMetricsF(layout.symbolFont)
+                        .elidedText(QString::fromStdString(asset.symbol), Qt::ElideRight, lines.symbol.width());
+    layout.name =
+        QFontMetricsF(layout.nameFont).elidedText(QString::fromStdString(asset.name), Qt::ElideRight, lines.name.width());
+    return layout;
 }
 
 void AssetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* result = rowResult(model_, index);
     if (!result) return;
+    using Second = AssetRowPresentation::SecondLine;
     const QRectF row = option.rect;
     const auto& asset = result->asset();
-    const auto presentation =
-        AssetRowPresentation::make(*result, AssetRowContext::of(model_), model_.score(*result));
+    const auto shown = layout(option, *result);
+    const auto& presentation = shown.presentation;
     const auto* selected = model_.selected();
     const bool isSelected = selected && selected->id() == result->id();
 
@@ -71,63 +126,25 @@ void AssetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->translate(iconLeft, row.center().y() - kIcon / 2);
     paintIconFace(*painter, chooseIconFace(QString::fromStdString(asset.symbol), asset.category), kIcon);
     painter->restore();
-
-    const double namesLeft = iconLeft + kIcon + kSpacing;
-    const double rightLeft = row.right() - kTrailing - rightColumnWidth;
-    const double namesWidth = std::max(0.0, rightLeft - kSpacing - namesLeft);
-    const QFont symbolFont = TextStyle{12, QFont::DemiBold}.font(option.font);
-    const QFont nameFont = TextStyle{10, QFont::Normal}.font(option.font);
-    const double symbolHeight = QFontMetricsF(symbolFont).height(), nameHeight = QFontMetricsF(nameFont).height();
-    const double namesTop = row.center().y() - (symbolHeight + 4 + nameHeight) / 2;
-    painter->setFont(symbolFont);
+    painter->setFont(shown.symbolFont);
     painter->setPen(Palette::primaryText.resolve());
-    painter->drawText(QRectF(namesLeft, namesTop, namesWidth, symbolHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(symbolFont).elidedText(QString::fromStdString(asset.symbol), Qt::ElideRight, namesWidth));
-    painter->setFont(nameFont);
+    painter->drawText(shown.symbolRect, Qt::AlignLeft | Qt::AlignVCenter, shown.symbol);
+    painter->setFont(shown.nameFont);
     painter->setPen(Palette::muted.resolve());
-    painter->drawText(QRectF(namesLeft, namesTop + symbolHeight + 4, namesWidth, nameHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(nameFont).elidedText(QString::fromStdString(asset.name), Qt::ElideRight, namesWidth));
+    painter->drawText(shown.nameRect, Qt::AlignLeft | Qt::AlignVCenter, shown.name);
 
-    // Right column: the figure over its second line.
-    const QFont primaryFont = TextStyle{12, QFont::Medium, 0, true}.font(option.font);
-    const double primaryHeight = QFontMetricsF(primaryFont).height();
-    QFont secondFont;
-    double secondHeight = 0;
-    std::optional<RankBadgeLayout> badge;
-    using Second = AssetRowPresentation::SecondLine;
-    switch (presentation.secondKind) {
-    case Second::caption:
-        secondFont = TextStyle{8, QFont::Normal}.font(option.font);
-        secondHeight = QFontMetricsF(secondFont).height();
-        break;
-    case Second::compression:
-        secondFont = TextStyle{7, QFont::Medium, 0.4}.font(option.font);
-        secondHeight = QFontMetricsF(secondFont).height();
-        break;
-    case Second::rankBadge:
-        secondFont = rankBadgeFont(option.font);
-        badge.emplace(model_.relativeStrengthMovement(*result), secondFont);
-        secondHeight = badge->height;
-        break;
-    case Second::none: break;
-    }
-    const double columnHeight = primaryHeight + (secondHeight > 0 ? 4 + secondHeight : 0);
-    const double top = row.center().y() - columnHeight / 2;
-    const QRectF column(rightLeft, top, rightColumnWidth, columnHeight);
-    painter->setFont(primaryFont);
+    painter->setFont(shown.primaryFont);
     painter->setPen(presentation.primaryColor.resolve());
-    painter->drawText(QRectF(column.left(), top, column.width(), primaryHeight), Qt::AlignRight | Qt::AlignVCenter,
-                      presentation.primary);
-    const QRectF second(column.left(), top + primaryHeight + 4, column.width(), secondHeight);
+    painter->drawText(shown.primaryRect, Qt::AlignRight | Qt::AlignVCenter, presentation.primary);
+    const QRectF& second = shown.secondRect;
     if (presentation.secondKind == Second::caption || presentation.secondKind == Second::compression) {
-        painter->setFont(secondFont);
+        painter->setFont(shown.secondFont);
         painter->setPen(presentation.secondKind == Second::caption ? Palette::muted.resolve()
                                                                    : presentation.primaryColor.resolve(0.8));
         painter->drawText(second, Qt::AlignRight | Qt::AlignVCenter,
-                          QFontMetricsF(secondFont).elidedText(presentation.second, Qt::ElideRight, second.width()));
-    } else if (badge) {
-        paintRankBadge(*painter, *badge, secondFont, QPointF(second.right() - badge->width, second.top()));
+                          QFontMetricsF(shown.secondFont).elidedText(presentation.second, Qt::ElideRight, second.width()));
+    } else if (shown.badge) {
+        paintRankBadge(*painter, *shown.badge, shown.secondFont, QPointF(second.right() - shown.badge->width, second.top()));
     }
     painter->restore();
 }

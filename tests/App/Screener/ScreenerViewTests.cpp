@@ -1,3 +1,4 @@
+#include "Screener/AssetRowDelegate.hpp"
 #include "Screener/MenuCommands.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsTable.hpp"
@@ -183,6 +184,60 @@ TEST(ScreenerView, TableFollowsTheModel) {
     model.setPatternRanking(quorla::SignalRanking::bullishAgreement); settle();
     EXPECT_TRUE(view.directionPicker()->isHidden());
     model.setPatternRanking(quorla::SignalRanking::expectedReturn); settle();
+}
+
+TEST(AssetRowDelegate, NameLinesTakeWhatTheFigureColumnLeaves) {
+    // Row 0..260 wide: names start at 71, the trailing edge of the figure column is at 243.
+    const struct {
+        double primary, second;
+        double symbolWidth, nameWidth;
+    } rows[] = {
+        {55, 50, 243 - 55 - 8 - 71, 243 - 50 - 8 - 71},
+        {55, 0, 243 - 55 - 8 - 71, 243 - 8 - 71},   // no second line: the name runs to the column's edge
+        {200, 120, 243 - 94 - 8 - 71, 243 - 94 - 8 - 71}, // texts wider than the column never take more than it
+    };
+    for (const auto& row : rows) {
+        const auto lines = AssetRowDelegate::nameLines(QRectF(0, 0, 260, 52), 15, 12, row.primary, row.second);
+        EXPECT_DOUBLE_EQ(lines.symbol.left(), 71);
+        EXPECT_DOUBLE_EQ(lines.symbol.width(), row.symbolWidth);
+        EXPECT_DOUBLE_EQ(lines.name.width(), row.nameWidth);
+        EXPECT_DOUBLE_EQ(lines.name.top(), lines.symbol.bottom() + 4);
+    }
+}
+
+// Every seed row, as the window lays it out: the symbol is never cut short, the name is cut only where
+// the figure column's text begins, and neither runs into that text.
+TEST(ResultsTable, SeedRowsShowWholeSymbolsAndLongNames) {
+    auto& model = *seeded().model;
+    ScreenerView view(model);
+    view.resize(1200 - 197, 700);
+    view.show();
+    settle();
+    auto* list = view.resultsTable()->list();
+    auto* delegate = qobject_cast<AssetRowDelegate*>(list->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (const Screen screen : {Screen::pattern, Screen::volatility, Screen::strength}) {
+        model.setScreen(screen); settle();
+        int wholeNames = 0;
+        for (int i = 0; i < list->model()->rowCount(); ++i) {
+            const auto& result = model.filtered()[static_cast<std::size_t>(i)];
+            QStyleOptionViewItem option;
+            option.rect = list->visualRect(list->model()->index(i, 0));
+            option.font = list->font();
+            const auto shown = delegate->layout(option, result);
+            const auto where = result.asset().symbol + " on " + std::string(rawValue(screen));
+            EXPECT_EQ(shown.symbol.toStdString(), result.asset().symbol) << where;
+            const double primaryLeft = shown.primaryRect.right() -
+                                       QFontMetricsF(shown.primaryFont).horizontalAdvance(shown.presentation.primary);
+            EXPECT_LE(shown.symbolRect.left() + QFontMetricsF(shown.symbolFont).horizontalAdvance(shown.symbol),
+                      primaryLeft - 8) << where;
+            EXPECT_LE(shown.nameRect.right(), shown.secondRect.right()) << where;
+            if (shown.name.toStdString() == result.asset().name) ++wholeNames;
+        }
+        // Most seed names fit whole now (GE's "General Electric" among them).
+        EXPECT_GT(wholeNames, list->model()->rowCount() * 3 / 4) << rawValue(screen);
+    }
+    model.setScreen(Screen::pattern); settle();
 }
 
 // While a run is under way the list dims (only when it has rows) and a click on a row selects nothing.
