@@ -41,7 +41,7 @@ ContentView::ContentView(AppModel& model, ContentViewClosures closures, ContentV
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* sidebar = new Sidebar(model_, this);
-    sidebar->setFixedWidth(196);
+    sidebar->setFixedWidth(Sidebar::preferredWidth());
     row->addWidget(sidebar);
     auto* separator = new Fill(Palette::line, this);
     separator->setFixedWidth(1);

@@ -14,6 +14,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace orvanel {
@@ -271,6 +273,18 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
             refresh();
     });
     refresh();
+}
+
+int Sidebar::preferredWidth() {
+    double widest = 0;
+    for (const QFont& font : {uiFont(12), uiFont(12, QFont::DemiBold)}) {
+        const QFontMetricsF metrics(font);
+        for (const auto screen : SidebarRows::kWorkspace) widest = std::max(widest, metrics.horizontalAdvance(title(screen)));
+        for (const auto screen : SidebarRows::kLibrary) widest = std::max(widest, metrics.horizontalAdvance(title(screen)));
+    }
+    // Sidebar padding, row padding, the symbol column and its spacing on either side of the title.
+    const int needed = static_cast<int>(std::ceil(14 + 10 + 18 + 10 + widest + 10 + 14));
+    return std::max(196, needed);
 }
 
 void Sidebar::refresh() {

@@ -44,6 +44,9 @@ class Sidebar : public QWidget {
 public:
     explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
 
+    // 196 points, or wider when the system font needs it: every screen title shows whole in both weights.
+    static int preferredWidth();
+
     // For tests: the rows in the order shown (the six Workspace screens, then the two Library ones).
     const std::vector<ChoiceButton*>& screenRows() const { return screenRows_; }
     ChoiceButton* watchlistRow() const { return watchlistRow_; }

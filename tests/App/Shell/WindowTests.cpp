@@ -84,8 +84,9 @@ TEST(Window, RendersAtBothSizesInBothAppearances) {
             ASSERT_EQ(image.size(), size) << name;
             // Sidebar, its rule, the main column and the footer in their palette colours.
             EXPECT_EQ(pixel(image, 4, size.height() / 2), Palette::sidebar.resolve(dark)) << name;
-            EXPECT_EQ(pixel(image, 196, size.height() / 2), Palette::line.resolve(dark)) << name;
-            EXPECT_EQ(pixel(image, 205, size.height() / 2), Palette::ink.resolve(dark)) << name;
+            const int rule = Sidebar::preferredWidth();
+            EXPECT_EQ(pixel(image, rule, size.height() / 2), Palette::line.resolve(dark)) << name;
+            EXPECT_EQ(pixel(image, rule + 9, size.height() / 2), Palette::ink.resolve(dark)) << name;
             EXPECT_EQ(pixel(image, size.width() - 3, size.height() - 3), Palette::panel.resolve(dark)) << name;
             // Standard widgets take the appearance's colours too.
             for (const auto* combo : workspace.window->findChildren<QComboBox*>()) {
@@ -200,6 +201,34 @@ TEST(Sidebar, RowsFollowTheModel) {
 
     workspace.sidebar().alertsRow()->click();
     EXPECT_TRUE(model.showAlerts());
+}
+
+// Each title, selected (semibold) or not, paints exactly as it does in a row with room to spare: nothing
+// is cut short with the fonts this system has.
+TEST(Sidebar, TitlesShowWholeInBothWeights) {
+    Workspace workspace;
+    const int width = Sidebar::preferredWidth();
+    EXPECT_GE(width, 196);
+    EXPECT_EQ(workspace.sidebar().width(), width);
+    const auto& rows = workspace.sidebar().screenRows();
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        workspace.model->setAppearance(appearance);
+        for (auto* chosen : rows) {
+            chosen->click();
+            test::processEvents();
+            for (auto* row : rows) {
+                const QSize size = row->size();
+                const QImage shown = row->grab().toImage();
+                row->resize(600, size.height());
+                const QImage roomy = row->grab().toImage();
+                row->resize(size);
+                // Up to the trailing padding, where the narrower row's rounded corner begins.
+                const QRect title(0, 0, size.width() - 10, size.height());
+                EXPECT_EQ(shown.copy(title), roomy.copy(title))
+                    << row->text().toStdString() << (row->isCurrent() ? " (selected)" : "");
+            }
+        }
+    }
 }
 
 TEST(Sidebar, WatchlistRowFlipsTheFilterAndLeavesScreensWithoutAList) {
