@@ -7,6 +7,7 @@
 #include "Models/AppModel.hpp"
 #include "Widgets/AssetIdentityIcon.hpp"
 #include "Widgets/RankMovementBadge.hpp"
+#include "Widgets/ReadableToolTip.hpp"
 #include "Widgets/SymbolImage.hpp"
 
 #include <QAbstractItemView>
@@ -176,7 +177,7 @@ bool AssetRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
                event->pos().y() > option.rect.center().y()) {
         tip = RankMovementText::help(model_.relativeStrengthMovement(*result));
     }
-    QToolTip::showText(event->globalPos(), tip, view);
+    QToolTip::showText(event->globalPos(), ReadableToolTip::text(tip), view);
     return true;
 }
 

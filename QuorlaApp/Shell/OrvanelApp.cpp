@@ -10,6 +10,7 @@
 #include "Shell/DesktopColorScheme.hpp"
 #include "Shell/DialogFileChooser.hpp"
 #include "Widgets/Palette.hpp"
+#include "Widgets/ReadableToolTip.hpp"
 #include "Shell/SoftwareUpdateSettings.hpp"
 #include "Shell/WindowAppearance.hpp"
 
@@ -49,6 +50,7 @@ int OrvanelApp::main(int argc, char** argv) {
     QApplication application(argc, argv);
     describeApplication();
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    ReadableToolTip::installEverywhere(application);
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     if (const auto& logo = BrandAssets::logo()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));

@@ -7,6 +7,7 @@
 
 #include "Models/AppModel.hpp"
 #include "Widgets/Palette.hpp"
+#include "Widgets/ReadableToolTip.hpp"
 #include "Widgets/SharedViews.hpp"
 #include "Shell/WindowAppearance.hpp"
 
@@ -18,13 +19,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QComboBox>
 #include <QVBoxLayout>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +241,43 @@ TEST(ResultsTable, SeedRowsShowWholeSymbolsAndLongNames) {
         // Most seed names fit whole now (GE's "General Electric" among them).
         EXPECT_GT(wholeNames, list->model()->rowCount() * 3 / 4) << rawValue(screen);
     }
+    model.setScreen(Screen::pattern); settle();
+}
+
+// The rank tag's long explanation wraps at a readable width instead of running across the window.
+TEST(ResultsTable, RankTagTooltipWraps) {
+    auto& model = *seeded().model;
+    model.setScreen(Screen::strength);
+    model.setRankChangePeriod(quorla::RankChangePeriod::week); settle();
+    ScreenerView view(model);
+    view.resize(1200, 700);
+    view.show();
+    settle();
+    auto* list = view.resultsTable()->list();
+    auto* delegate = qobject_cast<AssetRowDelegate*>(list->itemDelegate());
+    // A row whose tag has an earlier rank to compare with, so its explanation is the long one.
+    int row = 0;
+    while (row < list->model()->rowCount() &&
+           !model.relativeStrengthMovement(model.filtered()[static_cast<std::size_t>(row)])->previousRank)
+        ++row;
+    ASSERT_LT(row, list->model()->rowCount());
+    const auto index = list->model()->index(row, 0);
+    QStyleOptionViewItem option;
+    option.rect = list->visualRect(index);
+    option.font = list->font();
+    const QPoint onTag(option.rect.right() - 30, option.rect.center().y() + 8);
+    QHelpEvent event(QEvent::ToolTip, onTag, list->viewport()->mapToGlobal(onTag));
+    ASSERT_TRUE(delegate->helpEvent(&event, list, option, index));
+    QLabel* tip = nullptr;
+    for (auto* widget : QApplication::topLevelWidgets())
+        if (QString(widget->metaObject()->className()) == "QTipLabel" && widget->isVisible())
+            tip = qobject_cast<QLabel*>(widget);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->text().contains("Historical ranks use currently loaded assets.")) << tip->text().toStdString();
+    EXPECT_LE(tip->width(), ReadableToolTip::kWidth + 20);
+    EXPECT_GE(tip->height(), 3 * QFontMetrics(QToolTip::font()).height());
+    QToolTip::hideText();
+    model.setRankChangePeriod(quorla::RankChangePeriod::day);
     model.setScreen(Screen::pattern); settle();
 }
 

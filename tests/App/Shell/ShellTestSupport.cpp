@@ -20,7 +20,8 @@ namespace {
 void failOnWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) return;
     // The offscreen platform cannot size windows itself; on a display nothing is said.
-    if (message == "This plugin does not support propagateSizeHints()") return;
+    if (message == "This plugin does not support propagateSizeHints()" || message == "This plugin does not support raise()")
+        return;
     ADD_FAILURE() << "Qt warning: " << message.toStdString();
 }
 
