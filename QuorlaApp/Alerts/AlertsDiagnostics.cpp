@@ -15,7 +15,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -37,18 +36,6 @@ std::optional<std::string> valueAfter(const std::vector<std::string>& arguments,
     const auto match = std::find(arguments.begin(), arguments.end(), flag);
     if (match == arguments.end() || std::next(match) == arguments.end()) return std::nullopt;
     return *std::next(match);
-}
-
-// The process's application: the existing one, else one made here that lives as long as the result.
-// The verification needs no screen, so it runs where no display exists.
-std::unique_ptr<QCoreApplication> ensureApplication(bool widgets) {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "orvanel";
-    static char* argv[] = {name, nullptr};
-    if (!widgets) return std::make_unique<QCoreApplication>(argc, argv);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return std::make_unique<QApplication>(argc, argv);
 }
 
 AlertsModel::OpenURL neverOpens() {
@@ -112,11 +99,11 @@ int verify(const std::filesystem::path& report, AlertsRequest request, milliseco
     return verified ? 0 : 1;
 }
 
-std::optional<int> runIfRequested(const std::vector<std::string>& arguments) {
+std::optional<int> runIfRequested(const std::vector<std::string>& arguments, const MakeApplication& makeApplication) {
     if (present(arguments, kVerifyFlag)) {
         const auto report = valueAfter(arguments, kVerifyFlag);
         if (!report) throw quorla::DataError::invalid("Specify report.json after --verify-native-alerts");
-        const auto application = ensureApplication(false);
+        const auto application = makeApplication(false);
         return verify(*report,
                       alertsBackend(quorla::ZervClient::forProduct(),
                                     std::make_shared<AlertsDeviceKey>(std::make_shared<SystemKeyring>())),
@@ -125,7 +112,7 @@ std::optional<int> runIfRequested(const std::vector<std::string>& arguments) {
     if (present(arguments, kPreviewFlag)) {
         const auto output = valueAfter(arguments, kPreviewFlag);
         if (!output) throw quorla::DataError::invalid("Specify output.png after --render-alerts-preview");
-        const auto application = ensureApplication(true);
+        const auto application = makeApplication(true);
         QImage image;
         try {
             image = renderPreview(present(arguments, "--connected"), present(arguments, "--dark"));

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +18,14 @@ inline constexpr const char* kVerifyFlag = "--verify-native-alerts";
 inline constexpr const char* kPreviewFlag = "--render-alerts-preview";
 inline constexpr std::chrono::seconds kVerificationLimit{120};
 
+// What a mode runs on: the entry's application for events only, or for widgets drawn offscreen.
+// It lives as long as the value returned.
+using MakeApplication = std::function<std::shared_ptr<void>(bool widgets)>;
+
 // Runs the alert verification or the alerts preview when the arguments ask for one (verification first)
 // and returns the process's exit status; nothing when neither flag is present. A flag without its file,
-// an unwritable report and a failed preview throw DataError with the message to print. It makes its own
-// application when the process has none (the preview on the offscreen platform).
-std::optional<int> runIfRequested(const std::vector<std::string>& arguments);
+// an unwritable report and a failed preview throw DataError with the message to print.
+std::optional<int> runIfRequested(const std::vector<std::string>& arguments, const MakeApplication& makeApplication);
 
 // Loads the alert status through `request` within `limit` and writes the report
 // {"connected", "error", "readOnly", "verified"}. Returns 0 when the status was verified, 1 when the

@@ -1,4 +1,5 @@
 #include "CommandLine/ImageModes.hpp"
+#include "CommandLine/ModeApplication.hpp"
 #include "CommandLine/OrvanelEntry.hpp"
 #include "CommandLine/VerificationReports.hpp"
 
@@ -12,7 +13,12 @@ namespace orvanel::OrvanelEntry {
 Modes availableModes() {
     using namespace std::chrono_literals;
     Modes modes;
-    modes.alertDiagnostics = [](const Arguments& arguments) { return AlertsDiagnostics::runIfRequested(arguments); };
+    modes.alertDiagnostics = [](const Arguments& arguments) {
+        return AlertsDiagnostics::runIfRequested(arguments, [](bool widgets) -> std::shared_ptr<void> {
+            return std::make_shared<ModeApplication>(widgets ? ModeApplication::Kind::offscreenWidgets
+                                                             : ModeApplication::Kind::events);
+        });
+    };
     modes.byFlag["--verify-shared-sync"] = [](const Arguments& arguments, const std::optional<std::string>& output) {
         VerificationReports::sharedSync(arguments, output, quorla::ZervClient::forProduct(), 1800s);
     };
