@@ -1,6 +1,7 @@
 #include "Detail/AssetDetail.hpp"
 
 #include "Detail/CoverageFooter.hpp"
+#include "Detail/DetailShare.hpp"
 #include "Detail/MomentumSection.hpp"
 #include "Detail/PatternMatchSection.hpp"
 #include "Detail/VolatilitySection.hpp"
@@ -97,6 +98,19 @@ void AssetDetail::setQuotes(MarketQuoteRows quotes) {
     if (quote_) quote_->setQuotes(quotes_);
 }
 
+void AssetDetail::setShareButtonMaker(ChartShareButtonMaker maker) {
+    shareButtonMaker_ = std::move(maker);
+    rebuild();
+}
+
+ChartShareRequest AssetDetail::shareRequest() const {
+    const auto& run = model_.publishedRun();
+    return detailShareRequest(result_,
+                              {model_.screen(), model_.chartScale(), run.lookback, run.forecast, hiddenMatches_,
+                               showHistorical_},
+                              quorla::Date::now());
+}
+
 void AssetDetail::toggle(const std::string& matchID) {
     if (!hiddenMatches_.erase(matchID)) hiddenMatches_.insert(matchID);
     if (patternSection_) patternSection_->setHiddenMatches(hiddenMatches_);
@@ -119,6 +133,7 @@ void AssetDetail::onModelChanged(AppModel::Property property) {
 }
 
 void AssetDetail::refreshBusy() {
+    if (shareButton_) shareButton_->setEnabled(!model_.busy() && !result_.asset().bars.empty());
     // Half transparent while a screening run is under way.
     if (model_.busy()) {
         auto* effect = new QGraphicsOpacityEffect(content_);
@@ -139,6 +154,7 @@ void AssetDetail::rebuild() {
     scalePicker_ = nullptr;
     quote_ = nullptr;
     patternSection_ = nullptr;
+    shareButton_ = nullptr;
     const auto& asset = result_.asset();
     const auto now = quorla::Date::now();
 
@@ -195,6 +211,10 @@ void AssetDetail::rebuild() {
         freshnessRow->addWidget(new DetailLabel(QStringLiteral("Update needed"), 10, QFont::DemiBold, tone, content_));
     freshnessRow->addStretch(1);
     freshnessRow->addWidget(new DetailLabel(QStringLiteral("Daily observations"), 10, QFont::Normal, tone, content_));
+    if (shareButtonMaker_) {
+        shareButton_ = shareButtonMaker_([this] { return shareRequest(); }, tone, content_);
+        freshnessRow->addWidget(shareButton_);
+    }
     layout_->addLayout(freshnessRow);
 
     if (const auto note = model_.sharedDataNotes().find(asset.id()); note != model_.sharedDataNotes().end())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Widgets/ChartShareRequest.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/MarketQuoteView.hpp"
 
@@ -40,6 +41,10 @@ public:
     // Another result for the same pane: hidden matches survive only for the same asset and match ids.
     void setResult(quorla::ScreenResult result);
     void setChartHeight(double chartHeight);
+    // The window's share button; without one the freshness row ends without it.
+    void setShareButtonMaker(ChartShareButtonMaker maker);
+    // What a press of the share button shares now.
+    ChartShareRequest shareRequest() const;
     // Current quotes, until the application model carries its quote store.
     void setQuotes(MarketQuoteRows quotes);
 
@@ -57,6 +62,7 @@ public:
     QAbstractButton* starButton() const { return star_; }
     QWidget* scalePicker() const { return scalePicker_; }
     MarketQuoteView* quoteView() const { return quote_; }
+    QWidget* shareButton() const { return shareButton_; }
     QWidget* content() const { return content_; }
     // The texts the pane shows now, top to bottom, for tests.
     QStringList visibleTexts() const;
@@ -80,6 +86,8 @@ private:
     QWidget* scalePicker_ = nullptr;
     MarketQuoteView* quote_ = nullptr;
     PatternMatchSection* patternSection_ = nullptr;
+    ChartShareButtonMaker shareButtonMaker_;
+    QWidget* shareButton_ = nullptr;
 };
 
 } // namespace orvanel

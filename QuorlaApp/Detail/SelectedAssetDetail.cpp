@@ -32,6 +32,11 @@ void SelectedAssetDetail::setQuotes(MarketQuoteRows quotes) {
     if (detail_) detail_->setQuotes(quotes_);
 }
 
+void SelectedAssetDetail::setShareButtonMaker(ChartShareButtonMaker maker) {
+    shareButtonMaker_ = std::move(maker);
+    if (detail_) detail_->setShareButtonMaker(shareButtonMaker_);
+}
+
 void SelectedAssetDetail::follow() {
     const auto* selected = model_.selected();
     if (!selected) {
@@ -48,6 +53,7 @@ void SelectedAssetDetail::follow() {
     }
     detail_ = new AssetDetail(model_, *selected, AssetDetail::chartHeightFor(height()), this);
     detail_->setQuotes(quotes_);
+    if (shareButtonMaker_) detail_->setShareButtonMaker(shareButtonMaker_);
     layout()->addWidget(detail_);
 }
 

@@ -13,6 +13,7 @@ public:
     explicit SelectedAssetDetail(AppModel& model, QWidget* parent = nullptr);
     AssetDetail* detail() const { return detail_; }
     void setQuotes(MarketQuoteRows quotes);
+    void setShareButtonMaker(ChartShareButtonMaker maker);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -23,6 +24,7 @@ private:
     AppModel& model_;
     AssetDetail* detail_ = nullptr;
     MarketQuoteRows quotes_;
+    ChartShareButtonMaker shareButtonMaker_;
 };
 
 } // namespace orvanel

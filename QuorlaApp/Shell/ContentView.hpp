@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace orvanel {
 
+class FileChooser;
+
 class AppModel;
 class ContentView;
 
@@ -31,6 +33,8 @@ struct ContentViewClosures {
     // The onchain feed report and one token's detail.
     OnchainFeedFetcher onchainRequest;
     OnchainDetailFetcher onchainDetailRequest;
+    // The window's file panels, for the share sheet's "Save image…".
+    FileChooser* fileChooser = nullptr;
 };
 
 // The views that other parts of the application build for the main window. Each factory makes a new

@@ -8,13 +8,20 @@
 #include "Onchain/OnchainView.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
+#include "Shell/ChartShareButton.hpp"
 
 namespace orvanel {
 
 namespace {
 
-QWidget* makeSelectedAssetDetail(AppModel& model, QWidget* parent) {
+QWidget* makeSelectedAssetDetail(AppModel& model, FileChooser* chooser, QWidget* parent) {
     auto* detail = new SelectedAssetDetail(model, parent);
+    detail->setShareButtonMaker([chooser](std::function<ChartShareRequest()> request, AdaptiveColor tone,
+                                          QWidget* buttonParent) -> QWidget* {
+        ChartShareServices services;
+        services.chooser = chooser;
+        return new ChartShareButton(std::move(request), tone, std::move(services), buttonParent);
+    });
     auto& quotes = model.quotes();
     const auto follow = [detail, &quotes] { detail->setQuotes({quotes.rows(), quotes.error()}); };
     QObject::connect(&quotes, &MarketQuoteStore::rowsChanged, detail, follow);
@@ -31,7 +38,9 @@ ContentViewSlots defaultContentViewSlots() {
     views.header = [](ContentView& view) { return new ScreenHeader(view.model(), view.closures().refreshData); };
     views.screener = [](ContentView& view) {
         ScreenerParts parts;
-        parts.makeDetail = [&model = view.model()](QWidget* parent) { return makeSelectedAssetDetail(model, parent); };
+        parts.makeDetail = [&model = view.model(), chooser = view.closures().fileChooser](QWidget* parent) {
+            return makeSelectedAssetDetail(model, chooser, parent);
+        };
         parts.makeRankingControls = [&model = view.model()](QWidget* parent) {
             return new PatternRankingControls(model, parent);
         };

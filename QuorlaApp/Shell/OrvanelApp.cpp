@@ -87,6 +87,7 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     closures.refreshData = [tasks = tasks_] { tasks->startSingleSync(); };
     closures.onchainRequest = onchainFeedFetcher(client_);
     closures.onchainDetailRequest = onchainDetailFetcher(client_);
+    closures.fileChooser = fileChooser_.get();
     ContentViewSlots views = defaultContentViewSlots();
     const bool canImport = static_cast<bool>(views.importSheet);
     views.alertsSheet = [client = client_, keyring = keyring_](ContentView&) {

@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,34 @@ TEST(AssetDetail, LegendTogglesAndHiddenSetLifetime) {
     detail.setResult(screenResult(other));
     EXPECT_TRUE(detail.hiddenMatches().empty());
     EXPECT_FALSE(detail.showHistorical());
+}
+
+TEST(AssetDetail, ShareButtonEndsTheFreshnessRow) {
+    Pane pane;
+    auto& detail = *pane.detail;
+    EXPECT_EQ(detail.shareButton(), nullptr);
+    int asked = 0;
+    detail.setShareButtonMaker([&asked](std::function<ChartShareRequest()> request, AdaptiveColor, QWidget* parent) {
+        auto* button = new QPushButton("Share on X", parent);
+        QObject::connect(button, &QPushButton::clicked, [request, &asked] { asked += !request().title.isEmpty(); });
+        return button;
+    });
+    ASSERT_NE(detail.shareButton(), nullptr);
+    EXPECT_TRUE(detail.shareButton()->isEnabled());
+    detail.toggle(pane.fixture.pattern.matches[0].id());
+    EXPECT_TRUE(detail.shareRequest().note.endsWith("the estimate still uses all matches."));
+    static_cast<QPushButton*>(detail.shareButton())->click();
+    EXPECT_EQ(asked, 1);
+
+    pane.model->recompute();
+    EXPECT_FALSE(detail.shareButton()->isEnabled());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !pane.model->busy(); }, 5000));
+    EXPECT_TRUE(detail.shareButton()->isEnabled());
+
+    auto bare = pane.fixture;
+    bare.asset.bars.clear();
+    detail.setResult(screenResult(bare));
+    EXPECT_FALSE(detail.shareButton()->isEnabled());
 }
 
 TEST(AssetDetail, StarScaleAndBusy) {

@@ -1,0 +1,228 @@
+#include "Detail/DetailShare.hpp"
+#include "Shell/ChartShareButton.hpp"
+#include "Shell/ChartShareCard.hpp"
+#include "Shell/ChartShareSheet.hpp"
+#include "Shell/ChartShareSnapshot.hpp"
+#include "Widgets/SystemColors.hpp"
+
+#include "App/Detail/DetailFixtures.hpp"
+#include "Models/FileChooser.hpp"
+#include "support/TestSupport.hpp"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orvanel {
+namespace {
+
+using test::ChartFixture;
+
+class SaveChooser : public FileChooser {
+public:
+    std::optional<std::filesystem::path> next;
+    std::string defaultName;
+    std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<std::string>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string& name,
+                                                        const std::vector<std::string>&) override {
+        defaultName = name;
+        return next;
+    }
+};
+
+TEST(ChartShareSnapshot, FileNames) {
+    const struct {
+        QString symbol, name;
+    } rows[] = {
+        {"AAPL", "Orvanel-AAPL.png"},
+        {"^GSPC", "Orvanel--GSPC.png"},
+        {"BRK.B", "Orvanel-BRK-B.png"},
+        {"EUR=X/1", "Orvanel-EUR-X-1.png"},
+        {QString::fromUtf8("Ünï·Ω中"), QString::fromUtf8("Orvanel-Ünï-Ω中.png")},
+        {"", "Orvanel-.png"},
+        {QString(60, 'A'), "Orvanel-" + QString(50, 'A') + ".png"},
+    };
+    for (const auto& row : rows) {
+        ChartShareSnapshot snapshot;
+        snapshot.symbol = row.symbol;
+        EXPECT_EQ(snapshot.filename(), row.name) << row.symbol.toStdString();
+    }
+}
+
+TEST(ChartShareSnapshot, ComposeAddressRoundTrips) {
+    const QString text = QString::fromUtf8("TEST · 6M pattern → 3M\nUp +12% & #1 · 100%\nhttps://orvanel.com/a?b=c");
+    const auto url = ChartShareSnapshot::composeURL(text);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "https");
+    EXPECT_EQ(url->path(), "/intent/tweet");
+    const QUrlQuery query(*url);
+    EXPECT_EQ(query.queryItems().size(), 1);
+    EXPECT_EQ(query.queryItemValue("text", QUrl::FullyDecoded), text);
+    // A plus sign stays a plus for readers that take "+" as a space.
+    EXPECT_TRUE(url->toString(QUrl::FullyEncoded).contains("%2B12"));
+    EXPECT_FALSE(url->query(QUrl::FullyEncoded).contains('+'));
+}
+
+TEST(ChartShareSnapshot, Caption) {
+    ChartFixture f;
+    f.asset.symbol = std::string(30, 'S');
+    const QString title(100, 'T');
+    const auto caption = chartShareCaption(f.asset, title, test::day("2024-12-31"));
+    const auto lines = caption.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QString(24, 'S') + QString::fromUtf8(" · ") + QString(80, 'T'));
+    EXPECT_EQ(lines[1], "Data through 2024-12-31.");
+    EXPECT_EQ(lines[2], "Research, not a trade recommendation.");
+    EXPECT_TRUE(lines[3].startsWith("https://"));
+    f.asset.isDemo = true;
+    EXPECT_EQ(chartShareCaption(f.asset, "T", test::day("2024-12-31")).split('\n')[1], "Demo data 2024-12-31.");
+}
+
+bool near(QColor a, QColor b, int tolerance = 24) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool anyPixel(const QImage& image, const QRect& area, QColor color) {
+    for (int y = std::max(0, area.top()); y < std::min(image.height(), area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x < std::min(image.width(), area.right()); ++x)
+            if (near(image.pixelColor(x, y), color, 12)) return true;
+    return false;
+}
+
+QImage render(const quorla::Asset& asset, const ChartShareRequest& request, bool dark, quorla::Date now) {
+    ChartShareCard card(asset, request.title, request.summary, request.note, request.date, request.chart(), false,
+                        now);
+    return QImage::fromData(ChartShareRenderer::png(card, dark ? ColorScheme::dark : ColorScheme::light), "PNG");
+}
+
+TEST(ChartShareCard, RendersTheCardInEitherAppearance) {
+    test::app();
+    ChartFixture f;
+    const quorla::ScreenResult result(f.asset, f.pattern, std::nullopt, {});
+    const auto request = detailShareRequest(result, {}, quorla::Date::now());
+    const auto output = std::filesystem::path(ORVANEL_BUILD_DIR) / "test-output/share";
+    std::filesystem::create_directories(output);
+    for (const bool dark : {false, true}) {
+        AppearanceState::ScopedOverride window(!dark); // the card follows the scheme asked for, not the window
+        const auto fresh = render(f.asset, request, dark, test::day("2025-01-01"));
+        ASSERT_EQ(fresh.size(), QSize(1200, 800));
+        fresh.save(QString::fromStdString((output / (dark ? "card-dark.png" : "card-light.png")).string()));
+        EXPECT_EQ(fresh.pixelColor(3, 3), QColor(dark ? "#191B1F" : "#FFFFFF"));
+        EXPECT_EQ(fresh.pixelColor(1196, 796), QColor(dark ? "#191B1F" : "#FFFFFF"));
+        // The weighted estimate in mint inside the chart band, and no orange footer while the data are fresh.
+        EXPECT_TRUE(anyPixel(fresh, QRect(36, 240, 1128, 300), Palette::mint.resolve(dark))); // above the legend
+        const QRect footer(600, 680, 564, 90);
+        EXPECT_FALSE(anyPixel(fresh, footer, SystemColors::orange.resolve(dark)));
+        const auto stale = render(f.asset, request, dark, test::day("2025-03-01"));
+        EXPECT_TRUE(anyPixel(stale, footer, SystemColors::orange.resolve(dark)));
+    }
+}
+
+TEST(ChartShareCard, DataLine) {
+    ChartFixture f;
+    EXPECT_EQ(ChartShareCard::dataLine(f.asset, test::day("2024-12-31")),
+              QString::fromUtf8("Data through 2024-12-31 · Yahoo Finance"));
+    f.asset.isDemo = true;
+    EXPECT_EQ(ChartShareCard::dataLine(f.asset, test::day("2024-12-31")),
+              QString::fromUtf8("DEMO · Data through 2024-12-31 · Yahoo Finance"));
+}
+
+struct Sheet {
+    quorla::test::TempDir root;
+    SaveChooser chooser;
+    bool clipboardWorks = true;
+    std::vector<QByteArray> copied;
+    std::vector<QUrl> opened;
+    std::unique_ptr<ChartShareSheet> sheet;
+
+    Sheet() {
+        test::app();
+        ChartShareSnapshot snapshot;
+        snapshot.png = QByteArray("\x89PNG not really an image", 24);
+        snapshot.symbol = "BRK.B";
+        snapshot.caption = "BRK.B caption";
+        ChartShareServices services;
+        services.chooser = &chooser;
+        services.copyImage = [this](const QByteArray& png) {
+            if (clipboardWorks) copied.push_back(png);
+            return clipboardWorks;
+        };
+        services.open = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        sheet = std::make_unique<ChartShareSheet>(snapshot, services);
+    }
+};
+
+TEST(ChartShareSheet, SaveAndCancel) {
+    Sheet s;
+    EXPECT_EQ(s.sheet->status(), "Nothing is posted automatically.");
+    s.sheet->saveButton()->click(); // cancelled
+    EXPECT_EQ(s.chooser.defaultName, "Orvanel-BRK-B.png");
+    EXPECT_EQ(s.sheet->status(), "Nothing is posted automatically.");
+    s.chooser.next = s.root / "chart";
+    s.sheet->saveButton()->click();
+    EXPECT_EQ(s.sheet->status(), "Chart saved.");
+    std::ifstream saved(s.root / "chart.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(bytes, std::string("\x89PNG not really an image", 24));
+    s.chooser.next = s.root / "missing" / "chart.png";
+    s.sheet->saveButton()->click();
+    EXPECT_EQ(s.sheet->status(), "Could not save the chart. Choose a writable folder.");
+}
+
+TEST(ChartShareSheet, CopyAndOpenWithTheEditedText) {
+    Sheet s;
+    const QString edited = QString::fromUtf8("Up +12% & #1 · now\nsecond line");
+    s.sheet->captionEditor()->setPlainText(edited);
+    s.sheet->copyAndOpenButton()->click();
+    ASSERT_EQ(s.copied.size(), 1u);
+    ASSERT_EQ(s.opened.size(), 1u);
+    EXPECT_EQ(QUrlQuery(s.opened[0]).queryItemValue("text", QUrl::FullyDecoded), edited);
+    EXPECT_EQ(s.sheet->status(), "Chart copied. Paste it into the X composer with Ctrl+V.");
+
+    s.clipboardWorks = false;
+    s.sheet->copyAndOpenButton()->click();
+    EXPECT_EQ(s.opened.size(), 1u); // a refused clipboard opens no browser
+    EXPECT_EQ(s.sheet->status(), "Clipboard unavailable. Use Save image instead.");
+    s.clipboardWorks = true;
+    s.sheet->copyButton()->click();
+    EXPECT_EQ(s.sheet->status(), "Chart copied.");
+}
+
+TEST(ChartShareSheet, CaptionLengthAndEmptyText) {
+    Sheet s;
+    s.sheet->captionEditor()->setPlainText(QString(280, 'x'));
+    EXPECT_TRUE(s.sheet->longCaptionWarning()->isHidden());
+    s.sheet->captionEditor()->setPlainText(QString(281, 'x'));
+    EXPECT_FALSE(s.sheet->longCaptionWarning()->isHidden());
+    s.sheet->captionEditor()->setPlainText(" \n\t ");
+    EXPECT_FALSE(s.sheet->copyAndOpenButton()->isEnabled());
+    EXPECT_TRUE(s.sheet->copyButton()->isEnabled());
+    EXPECT_TRUE(s.sheet->saveButton()->isEnabled());
+}
+
+TEST(ChartShareButton, PressOpensTheSheetWithTheCaption) {
+    test::app();
+    ChartFixture f;
+    const quorla::ScreenResult result(f.asset, f.pattern, std::nullopt, {});
+    ChartShareButton button([&result] { return detailShareRequest(result, {}, quorla::Date::now()); }, Palette::muted,
+                            {});
+    button.share();
+    ASSERT_NE(button.sheet(), nullptr);
+    EXPECT_TRUE(button.sheet()->captionEditor()->toPlainText().startsWith(
+        QString::fromUtf8("TEST · 6M pattern → 6M scenarios\nData through 2024-12-31.")));
+    EXPECT_EQ(button.toolTip(), "Preview a chart image and prepared X post");
+    button.sheet()->close();
+}
+
+} // namespace
+} // namespace orvanel
