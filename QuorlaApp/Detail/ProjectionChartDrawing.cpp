@@ -272,23 +272,34 @@ ProjectionChartDrawing projectionChartDrawing(const ProjectionChartInputs& input
                  QString::fromStdString(asset.currency) + QStringLiteral(" \u00B7 ") +
                      (inputs.scale == ChartScale::logarithmic ? QStringLiteral("Log") : QStringLiteral("Linear")),
                  {8, false, false}, Palette::muted, TextAnchor::trailing, QPointF(size.width(), 9));
-    builder.text(ChartLayer::labels, chartDateLabel(timeline->start(), locale), {9, false, false}, Palette::muted,
-                 TextAnchor::leading, QPointF(kLeft, bottom + 20));
+    const QString startLabel = chartDateLabel(timeline->start(), locale), endLabel = chartDateLabel(end, locale);
+    builder.text(ChartLayer::labels, startLabel, {9, false, false}, Palette::muted, TextAnchor::leading,
+                 QPointF(kLeft, bottom + 20));
     builder.text(ChartLayer::labels,
                  QStringLiteral("DATA THROUGH \u00B7 ") + QString::fromStdString(quorla::Dates::string(now)),
                  {9, true, false}, Palette::mint, TextAnchor::center,
                  QPointF(std::min(std::max(frame.nowX, 64.0), right - 58), bottom + 39));
-    builder.text(ChartLayer::labels, chartDateLabel(end, locale), {9, false, false}, Palette::muted,
-                 TextAnchor::trailing, QPointF(right, bottom + 20));
+    builder.text(ChartLayer::labels, endLabel, {9, false, false}, Palette::muted, TextAnchor::trailing,
+                 QPointF(right, bottom + 20));
 
+    // A tick whose label repeats or touches a neighbour's, the start and end labels included, is left out.
+    constexpr double kLabelGap = 6;
+    double takenUpTo = kLeft + chartTextWidth(startLabel, {9, false, false}) + kLabelGap;
+    const double endLabelLeft = right - chartTextWidth(endLabel, {9, false, false}) - kLabelGap;
+    QString previousLabel = startLabel;
     const auto maximum = std::max<std::int64_t>(2, static_cast<std::int64_t>(plotWidth / 100));
     for (const auto tick : timeline->ticks(maximum)) {
         const double x = kLeft + plotWidth * timeline->fraction(tick);
         if (!(x - kLeft > 65 && right - x > 65)) continue;
+        const QString label = chartDateLabel(tick, locale);
+        const double half = chartTextWidth(label, {8, false, false}) / 2;
+        if (label == previousLabel || label == endLabel || x - half < takenUpTo || x + half > endLabelLeft) continue;
         builder.line(ChartLayer::timeTicks, {QPointF(x, bottom), QPointF(x, bottom + 4)}, Palette::muted,
                      0.5, ruleStroke(0.7));
-        builder.text(ChartLayer::timeTicks, chartDateLabel(tick, locale), {8, false, false}, Palette::muted,
-                     TextAnchor::center, QPointF(x, bottom + 20));
+        builder.text(ChartLayer::timeTicks, label, {8, false, false}, Palette::muted, TextAnchor::center,
+                     QPointF(x, bottom + 20));
+        takenUpTo = x + half + kLabelGap;
+        previousLabel = label;
     }
 
     if (hover) addHoverReadout(builder, frame, *timeline, *hover, ownLine, estimateLine, asset, locale);

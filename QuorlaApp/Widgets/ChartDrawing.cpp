@@ -36,6 +36,10 @@ QPen chartPen(const QColor& color, const ChartStroke& stroke) {
 
 } // namespace
 
+double chartTextWidth(const QString& text, const ChartFont& font) {
+    return QFontMetricsF(chartFont(font)).horizontalAdvance(text);
+}
+
 void paintChartDrawing(QPainter& painter, const std::vector<ChartItem>& items, bool dark,
                        const std::function<bool(const ChartItem&)>& include) {
     painter.save();

@@ -33,6 +33,9 @@ struct ChartFont {
     friend bool operator==(const ChartFont&, const ChartFont&) = default;
 };
 
+// How wide a text is in a chart font, as the painter draws it.
+double chartTextWidth(const QString& text, const ChartFont& font);
+
 // Where a text's anchor point sits: its leading edge, its trailing edge or its centre, always at the
 // text's vertical centre.
 enum class TextAnchor { leading, trailing, center };

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -33,6 +35,7 @@ struct ChartOptions {
 };
 
 ProjectionChartDrawing draw(const ChartFixture& fixture, const ChartOptions& options) {
+    test::app(); // tick labels are measured in the system font
     const ProjectionChartInputs inputs{fixture.pattern, fixture.asset, options.forecast, options.scale, options.hidden,
                                        options.showHistorical};
     return projectionChartDrawing(inputs, options.size, options.dark, options.hover, kEnglish);
@@ -426,6 +429,56 @@ TEST(ProjectionChart, LayersStrokesAndLabels) {
     for (const auto* item : inLayer(d, ChartLayer::timeTicks))
         if (item->kind == Kind::text) ticks << item->text;
     EXPECT_EQ(ticks.join(","), "Oct 2024,Jan 2025,Apr 2025");
+}
+
+// The date row under the plot (start label, ticks, end label) never repeats a label and never lets two
+// of them touch, whatever the span and the width.
+TEST(ProjectionChart, DateLabelsNeitherRepeatNorOverlap) {
+    const struct {
+        const char* queryStart;
+        quorla::Horizon forecast;
+        double width;
+    } cases[] = {
+        {"1999-12-20", quorla::Horizon::sixMonths, 640},  // a tick a few weeks after the start
+        {"2024-07-01", quorla::Horizon::tenYears, 900},   // ticks near the far end
+        {"2012-06-15", quorla::Horizon::threeMonths, 700},
+        {"2024-10-01", quorla::Horizon::threeMonths, 1400},
+        {"2015-01-01", quorla::Horizon::fiveYears, 480},
+        {"2024-12-01", quorla::Horizon::twelveMonths, 520},
+    };
+    for (const auto& row : cases) {
+        ChartFixture fixture;
+        fixture.pattern.queryStart = test::day(row.queryStart);
+        ChartOptions options;
+        options.forecast = row.forecast;
+        options.size = {row.width, 420};
+        const auto d = draw(fixture, options);
+        struct Span {
+            QString text;
+            double left, right;
+        };
+        std::vector<Span> spans;
+        for (const auto& item : d.items) {
+            if (item.kind != Kind::text || item.at.y() != d.plot.bottom() + 20) continue;
+            const double width = chartTextWidth(item.text, item.font);
+            const double left = item.anchor == TextAnchor::leading    ? item.at.x()
+                                : item.anchor == TextAnchor::trailing ? item.at.x() - width
+                                                                      : item.at.x() - width / 2;
+            spans.push_back({item.text, left, left + width});
+        }
+        const std::string where = std::string(row.queryStart) + " " + std::to_string(row.width);
+        ASSERT_GE(spans.size(), 2u) << where;
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            EXPECT_GT(spans[i].left, spans[i - 1].right) << where << ": " << spans[i - 1].text.toStdString() << " / "
+                                                         << spans[i].text.toStdString();
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(spans[i].text, spans[j].text) << where;
+        }
+        // Every tick mark that is drawn carries its label.
+        int marks = 0;
+        for (const auto* item : inLayer(d, ChartLayer::timeTicks)) marks += item->kind == Kind::polyline;
+        EXPECT_EQ(marks + 2, static_cast<int>(spans.size())) << where;
+    }
 }
 
 TEST(ProjectionChart, DataThroughLabelStaysInside) {
