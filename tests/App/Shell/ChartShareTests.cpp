@@ -125,6 +125,19 @@ TEST(ChartShareCard, RendersTheCardInEitherAppearance) {
     }
 }
 
+TEST(ChartShareCard, NewsletterKeepsIdentityTitleSummaryAndATallerChart) {
+    test::app();
+    ChartFixture f;
+    auto* chart = new QWidget;
+    ChartShareCard card(f.asset, "Title", "Summary", "The note", test::day("2024-12-31"), chart, true,
+                        test::day("2025-03-01"));
+    QStringList shown;
+    for (const auto* label : card.findChildren<QLabel*>()) shown << label->text();
+    EXPECT_EQ(shown, QStringList({"TEST", "USD", "Title", "Summary"}));
+    EXPECT_EQ(chart->height(), 540);
+    EXPECT_EQ(card.size(), QSize(1200, 800));
+}
+
 TEST(ChartShareCard, DataLine) {
     ChartFixture f;
     EXPECT_EQ(ChartShareCard::dataLine(f.asset, test::day("2024-12-31")),
