@@ -13,6 +13,7 @@
 #include "Store/ImportLease.hpp"
 #include "Store/ProductConfiguration.hpp"
 #include "Store/StablecoinPolicy.hpp"
+#include "Support/AtomicFile.hpp"
 #include "Support/ResourceLocator.hpp"
 
 #include <QDateTime>
@@ -30,8 +31,22 @@
 namespace orvanel {
 namespace {
 
+// A reason that goes inside a longer sentence: without its own closing period.
+std::string withoutFinalPeriod(std::string text) {
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 std::string couldNotReadSavedData(const std::string& reason) {
-    return "Could not read saved data: " + reason + ". The original file has been preserved.";
+    return "Could not read saved data: " + withoutFinalPeriod(reason) + ". The original file has been preserved.";
+}
+
+std::string seedMergeFailure(const std::map<std::string, std::string>& refused) {
+    const auto& [id, reason] = *refused.begin();
+    const auto others = refused.size() - 1;
+    return "Could not save the bundled history of " + id +
+           (others ? " and " + std::to_string(others) + (others == 1 ? " other asset" : " other assets") : "") + ": " +
+           withoutFinalPeriod(reason) + ".";
 }
 
 std::vector<quorla::Asset> withoutStablecoins(std::vector<quorla::Asset> assets) {
@@ -182,16 +197,34 @@ AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& location
 
     const bool existedBefore = fs::exists(database);
     const bool seedExists = seed && fs::is_regular_file(*seed);
-    if (!existedBefore && seedExists) fs::copy_file(*seed, database);
+    std::error_code sizeError;
+    const bool wasEmpty = existedBefore && fs::is_regular_file(database) && fs::file_size(database, sizeError) == 0 &&
+                          !sizeError;
 
     try {
+        // Copied under a temporary name and renamed once complete: an interrupted first start must not
+        // leave a partial file that later starts would take for the user's database.
+        if (!existedBefore && seedExists) quorla::copyFileAtomically(*seed, database);
         auto store = std::make_shared<quorla::HistoryStore>(database, false);
+        std::vector<std::string> notices;
         if (!existedBefore) {
             importLegacyHistory(*store, locations.storage / "history.json");
         } else if (seedExists) {
-            store->mergeSeed(*seed);
+            if (const auto problem = quorla::ImportLease::openFailure(database)) {
+                // Without the lock no import may run, but everything saved can still be read.
+                store = std::make_shared<quorla::HistoryStore>(database, true);
+                notices.push_back("Imports are unavailable because the import lock \u201c" +
+                                  quorla::ImportLease::lockFilePath(database).string() + "\u201d cannot be opened (" +
+                                  *problem + "). Saved data are open read-only.");
+            } else {
+                if (wasEmpty)
+                    notices.push_back("The saved database \u201c" + database.string() +
+                                      "\u201d was empty; the bundled market history was installed in it.");
+                if (const auto refused = store->mergeSeed(*seed); !refused.empty())
+                    notices.push_back(seedMergeFailure(refused));
+            }
         }
-        return {store, withoutStablecoins(store->allAssets())};
+        return {store, withoutStablecoins(store->allAssets()), std::move(notices)};
     } catch (...) {
         // A database this start-up created holds only part of what it should; remove it so the
         // next start begins again from the seed and the legacy file, which are both kept.
@@ -204,6 +237,7 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
     if (phase) {
         database_ = std::move(phase->store);
         savedAssets_ = std::move(phase->savedAssets);
+        for (const auto& notice : phase->notices) setError(error_ ? *error_ + " " + notice : notice);
         readWatchlist();
     } else {
         setError(couldNotReadSavedData(failure));

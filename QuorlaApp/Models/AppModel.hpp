@@ -260,6 +260,8 @@ private:
     struct DatabasePhase {
         std::shared_ptr<quorla::HistoryStore> store;
         std::vector<quorla::Asset> savedAssets;
+        // What start-up did that the user should know of: a merge that could not save, a read-only open.
+        std::vector<std::string> notices;
     };
 
     template <class T>

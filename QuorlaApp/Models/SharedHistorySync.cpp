@@ -5,6 +5,7 @@
 #include "Store/BundledHistoryIdentity.hpp"
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Store/JsonInteger.hpp"
 #include "Store/SharedHistoryTransfer.hpp"
 #include "Store/StablecoinPolicy.hpp"
 
@@ -79,14 +80,14 @@ void Manifest::check() const {
 }
 
 void from_json(const quorla::Json& json, Manifest& manifest) {
-    manifest.version = json.at("version").get<std::int64_t>();
+    manifest.version = quorla::requiredInteger(json, "version");
     manifest.assets = json.at("assets").get<std::vector<quorla::SharedAssetRevision>>();
 }
 
 void from_json(const quorla::Json& json, DownloadList::Download& download) {
     download.id = json.at("id").get<std::string>();
     download.revision = json.at("revision").get<std::string>();
-    download.bytes = json.at("bytes").get<std::int64_t>();
+    download.bytes = quorla::requiredInteger(json, "bytes");
     download.url = quorla::getOptional<std::string>(json, "url");
     if (download.url) {
         const QUrl url(QString::fromStdString(*download.url), QUrl::StrictMode);

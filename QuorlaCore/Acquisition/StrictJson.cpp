@@ -2,8 +2,6 @@
 
 #include "Store/JsonInteger.hpp"
 
-#include <limits>
-
 namespace quorla::StrictJson {
 
 namespace {
@@ -14,12 +12,7 @@ namespace {
 
 } // namespace
 
-int integer(const Json& object, const char* key) {
-    const auto number = requiredInteger(object, key);
-    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        mismatch(object.at(key), key, "an integer in range");
-    return static_cast<int>(number);
-}
+int integer(const Json& object, const char* key) { return wholeNumberIn<int>(object.at(key), key); }
 
 bool boolean(const Json& object, const char* key) {
     const auto& value = object.at(key);

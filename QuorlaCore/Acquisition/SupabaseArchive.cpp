@@ -152,11 +152,16 @@ std::string SupabaseArchive::request(const std::string& path, const std::string&
     if (preference) call.headers.push_back({"Prefer", *preference});
     call.idleTimeout = kRequestTimeout;
     call.maximumBytes = kMaximumReplyBytes;
+    // A redirect would carry the secret key to whatever host it names.
+    call.refuseRedirects = true;
 
     for (int attempt = 1;; ++attempt) {
         auto reply = session_->send(call, token);
         if (reply.status < 100) throw DataError::invalid("Unexpected archive response.");
         if (reply.status >= 200 && reply.status <= 299) return std::move(reply.body);
+        if (reply.status >= 300 && reply.status <= 399)
+            throw DataError::invalid("Supabase HTTP " + std::to_string(reply.status) + " at " + path +
+                                     ": redirects are not followed. Check the project URL.");
         if (!HttpRetry::isRetryable(reply.status) || attempt == kMaximumAttempts)
             throw DataError::invalid("Supabase HTTP " + std::to_string(reply.status) + " at " + path +
                                      ". Check the schema migration, project URL and server credentials.");

@@ -1,6 +1,7 @@
 #include "ChartPatterns/ChartPatternEvidence.hpp"
 
 #include "ChartPatterns/ChartPatternScanner.hpp"
+#include "Store/JsonInteger.hpp"
 #include "Support/ResourceLocator.hpp"
 
 namespace quorla {
@@ -49,7 +50,7 @@ void from_json(const Json& json, ChartPatternEvidence& evidence) {
     evidence.generatedAt = json.at("generatedAt").get<Date>();
     evidence.start = json.at("start").get<Date>();
     evidence.end = json.at("end").get<Date>();
-    evidence.universeCount = json.at("universeCount").get<std::int64_t>();
+    evidence.universeCount = requiredInteger(json, "universeCount");
     evidence.minimumQuality = json.at("minimumQuality").get<double>();
     evidence.metrics = json.at("metrics").get<std::vector<TechnicalEvidenceMetric>>();
     evidence.limitations = json.at("limitations").get<std::string>();

@@ -1,5 +1,7 @@
 #include "ChartPatterns/TechnicalEvidenceMetric.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 namespace quorla {
 
 void to_json(OrderedJson& json, const TechnicalEvidenceMetric& metric) {
@@ -18,8 +20,8 @@ void to_json(OrderedJson& json, const TechnicalEvidenceMetric& metric) {
 void from_json(const Json& json, TechnicalEvidenceMetric& metric) {
     metric.kind = json.at("kind").get<TechnicalPatternKind>();
     metric.timeframe = json.at("timeframe").get<TechnicalTimeframe>();
-    metric.sampleCount = json.at("sampleCount").get<std::int64_t>();
-    metric.assetCount = json.at("assetCount").get<std::int64_t>();
+    metric.sampleCount = requiredInteger(json, "sampleCount");
+    metric.assetCount = requiredInteger(json, "assetCount");
     metric.directionalHitRate = json.at("directionalHitRate").get<double>();
     metric.alwaysUpHitRate = json.at("alwaysUpHitRate").get<double>();
     metric.meanDirectionalReturn = json.at("meanDirectionalReturn").get<double>();

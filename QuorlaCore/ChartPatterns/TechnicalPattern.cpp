@@ -1,5 +1,7 @@
 #include "ChartPatterns/TechnicalPattern.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 namespace quorla {
 
 Date TechnicalPattern::eventDate() const {
@@ -56,7 +58,7 @@ void from_json(const Json& json, TechnicalPattern& pattern) {
     pattern.bufferFraction = json.at("bufferFraction").get<double>();
     pattern.anchors = json.at("anchors").get<std::vector<TechnicalAnchor>>();
     pattern.boundaries = json.at("boundaries").get<std::vector<TechnicalBoundary>>();
-    pattern.confirmationAge = getOptional<std::int64_t>(json, "confirmationAge");
+    pattern.confirmationAge = optionalInteger(json, "confirmationAge");
 }
 
 } // namespace quorla

@@ -1,7 +1,6 @@
 #include "Forecasting/ResourceDecoding.hpp"
 
-#include <cmath>
-#include <limits>
+#include "Store/JsonInteger.hpp"
 
 namespace quorla {
 namespace {
@@ -45,28 +44,8 @@ Json withCamelCaseKeys(const Json& object) {
     return converted;
 }
 
-std::int64_t integerValue(const Json& value) {
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return static_cast<std::int64_t>(unsignedValue);
-        throwType(value, "integer does not fit in 64 bits");
-    }
-    if (value.is_number_float()) {
-        // 3.0 is an integer; 3.5 is not.
-        const double number = value.get<double>();
-        if (std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
-            return static_cast<std::int64_t>(number);
-        throwType(value, "number is not an integer");
-    }
-    throwType(value, "type must be an integer");
-}
+std::int64_t integerValue(const Json& value) { return wholeNumber(value, "integer"); }
 
-std::optional<std::int64_t> optionalIntegerValue(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return integerValue(*it);
-}
+std::optional<std::int64_t> optionalIntegerValue(const Json& object, const char* key) { return optionalInteger(object, key); }
 
 } // namespace quorla

@@ -131,8 +131,8 @@ void to_json(Json& json, const SignalModel::Configuration& configuration) {
 
 void from_json(const Json& json, SignalModel::Configuration& configuration) {
     configuration.medianLogReturns = json.at("medianLogReturns").get<std::vector<double>>();
-    configuration.classifiers = json.at("classifiers").get<std::map<std::string, SignalModel::Classifier>>();
-    configuration.bands = json.at("bands").get<std::map<std::string, SignalModel::Band>>();
+    configuration.classifiers = getMap<SignalModel::Classifier>(json.at("classifiers"));
+    configuration.bands = getMap<SignalModel::Band>(json.at("bands"));
     configuration.calibrationCount = integerValue(json.at("calibrationCount"));
 }
 
@@ -150,7 +150,7 @@ void from_json(const Json& json, SignalModel& model) {
     model.releaseApproved = json.at("releaseApproved").get<bool>();
     model.analogWeight = json.at("analogWeight").get<double>();
     model.featureNames = json.at("featureNames").get<std::vector<std::string>>();
-    model.horizons = json.at("horizons").get<std::map<std::string, SignalModel::Configuration>>();
+    model.horizons = getMap<SignalModel::Configuration>(json.at("horizons"));
 }
 
 } // namespace quorla

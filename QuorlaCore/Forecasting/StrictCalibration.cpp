@@ -43,7 +43,7 @@ void to_json(Json& json, const StrictCalibration& calibration) {
 void from_json(const Json& json, StrictCalibration& calibration) {
     calibration.policyKey = json.at("policyKey").get<std::string>();
     calibration.analogWeight = json.at("analogWeight").get<double>();
-    calibration.bands = json.at("bands").get<std::map<std::string, StrictCalibration::Band>>();
+    calibration.bands = getMap<StrictCalibration::Band>(json.at("bands"));
 }
 
 } // namespace quorla

@@ -46,7 +46,7 @@ void from_json(const Json& json, StrictEvidence& evidence) {
     const auto object = withCamelCaseKeys(json);
     evidence.policyKey = object.at("policyKey").get<std::string>();
     evidence.predictiveImprovement = object.at("predictiveImprovement").get<bool>();
-    evidence.horizons = object.at("horizons").get<std::map<std::string, StrictEvidence::Result>>();
+    evidence.horizons = getMap<StrictEvidence::Result>(object.at("horizons"));
 }
 
 } // namespace quorla

@@ -11,9 +11,7 @@ template <class Value>
 std::map<std::string, Value> decodeTable(const Json& json, const char* key) {
     const auto& table = json.at(key);
     if (!table.is_object()) throw nlohmann::json::type_error::create(302, std::string(key) + " must be an object", &table);
-    std::map<std::string, Value> result;
-    for (const auto& [name, value] : table.items()) result.emplace(name, value.template get<Value>());
-    return result;
+    return getMap<Value>(table);
 }
 
 bool isPositiveFinite(double value) { return std::isfinite(value) && value > 0; }

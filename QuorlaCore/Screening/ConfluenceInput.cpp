@@ -1,5 +1,7 @@
 #include "Screening/ConfluenceInput.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 namespace quorla {
 
 void to_json(Json& json, const ConfluenceInput& input) {
@@ -13,9 +15,9 @@ void from_json(const Json& json, ConfluenceInput& input) {
     input.id = json.at("id").get<std::string>();
     input.stale = json.at("stale").get<bool>();
     input.forecastReturn = getOptional<double>(json, "forecastReturn");
-    input.matches = json.at("matches").get<std::int64_t>();
+    input.matches = requiredInteger(json, "matches");
     input.volatilityPercentile = getOptional<double>(json, "volatilityPercentile");
-    input.rankDelta = getOptional<std::int64_t>(json, "rankDelta");
+    input.rankDelta = optionalInteger(json, "rankDelta");
     input.formations = json.at("formations").get<std::vector<ConfluenceFormation>>();
 }
 

@@ -1,5 +1,7 @@
 #include "Screening/ConfluenceSettings.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 namespace quorla {
 
 void to_json(Json& json, const ConfluenceSettings& settings) {
@@ -16,7 +18,7 @@ void from_json(const Json& json, ConfluenceSettings& settings) {
     settings.timeframe = json.at("timeframe").get<std::string>();
     settings.minimumReturn = json.at("minimumReturn").get<double>();
     settings.maximumVolatilityPercentile = json.at("maximumVolatilityPercentile").get<double>();
-    settings.minimumRankMove = json.at("minimumRankMove").get<std::int64_t>();
+    settings.minimumRankMove = requiredInteger(json, "minimumRankMove");
     settings.minimumQuality = json.at("minimumQuality").get<double>();
     settings.confirmedOnly = json.at("confirmedOnly").get<bool>();
     settings.includeStale = json.at("includeStale").get<bool>();

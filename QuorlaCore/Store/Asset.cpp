@@ -1,5 +1,7 @@
 #include "Store/Asset.hpp"
 
+#include "Store/JsonInteger.hpp"
+
 namespace quorla {
 
 std::string Asset::id() const {
@@ -72,7 +74,7 @@ void from_json(const Json& json, Asset& asset) {
     asset.providerSymbol = getOptional<std::string>(json, "providerSymbol");
     asset.fetchedAt = getOptional<Date>(json, "fetchedAt");
     asset.exchangeTimezone = getOptional<std::string>(json, "exchangeTimezone");
-    asset.skippedObservations = getOptional<std::int64_t>(json, "skippedObservations");
+    asset.skippedObservations = optionalCount(json, "skippedObservations");
 }
 
 } // namespace quorla

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace quorla {
@@ -19,9 +20,24 @@ std::filesystem::path ImportLease::lockFilePath(const std::filesystem::path& dat
     return path;
 }
 
+namespace {
+
+// O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
+int openLockFile(const std::filesystem::path& database) {
+    return ::open(ImportLease::lockFilePath(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
+std::optional<std::string> ImportLease::openFailure(const std::filesystem::path& database) {
+    const int fd = openLockFile(database);
+    if (fd < 0) return std::generic_category().message(errno);
+    ::close(fd);
+    return std::nullopt;
+}
+
 ImportLease::ImportLease(const std::filesystem::path& database) {
-    // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
-    const int fd = ::open(lockFilePath(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openLockFile(database);
     if (fd < 0) throw DataError::invalid("Cannot open the import lock.");
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace quorla {
 
@@ -24,6 +26,8 @@ public:
     ImportLease& operator=(ImportLease&&) = delete;
 
     static std::filesystem::path lockFilePath(const std::filesystem::path& database);
+    // The system's reason the lock file cannot be opened or created, or nothing when it can.
+    static std::optional<std::string> openFailure(const std::filesystem::path& database);
 
 private:
     int descriptor_ = -1;

@@ -39,10 +39,11 @@ private:
     int fd_;
 };
 
-} // namespace
-
-void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                         std::optional<std::filesystem::perms> permissions) {
+// Writes a temporary sibling of `file` through `fill`, syncs it, then renames it into place; on any
+// failure the temporary is removed and `file` is as it was.
+template <class Fill>
+void replaceThroughTemporary(const std::filesystem::path& file, std::optional<std::filesystem::perms> permissions,
+                             Fill&& fill) {
     const auto temporary = temporarySibling(file);
     // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -53,17 +54,7 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         ::unlink(temporary.c_str());
         fail(what, file, error);
     };
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const auto written = ::write(fd.get(), data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            discard("Cannot write file", errno);
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
+    if (const int error = fill(fd.get())) discard("Cannot write file", error);
     if (permissions && ::fchmod(fd.get(), static_cast<mode_t>(*permissions)) != 0)
         discard("Cannot set file permissions", errno);
     if (::fsync(fd.get()) != 0) discard("Cannot write file", errno);
@@ -73,6 +64,47 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         ::unlink(temporary.c_str());
         fail("Cannot replace file", file, error);
     }
+    // The rename itself reaches the disk with the folder.
+    Descriptor folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+// Writes all of `size` bytes; returns 0 or the error number.
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const auto written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                         std::optional<std::filesystem::perms> permissions) {
+    replaceThroughTemporary(file, permissions, [&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+}
+
+void copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (source.get() < 0) fail("Cannot read file", from, errno);
+    replaceThroughTemporary(to, std::nullopt, [&](int fd) {
+        char buffer[1 << 16];
+        for (;;) {
+            const auto count = ::read(source.get(), buffer, sizeof buffer);
+            if (count < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (count == 0) return 0;
+            if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
+        }
+    });
 }
 
 std::string readWholeFile(const std::filesystem::path& file) {

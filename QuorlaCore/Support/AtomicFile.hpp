@@ -14,6 +14,10 @@ namespace quorla {
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
 
+// Copies `from` to `to` the same way: a temporary file in the destination's folder, written out to the
+// disk, then renamed over `to`. An interrupted copy never leaves a partial file under the name `to`.
+void copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The whole file; a missing or unreadable file throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
 

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace quorla {
 
@@ -29,7 +31,21 @@ template <class T>
 std::optional<T> getOptional(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
-    return it->template get<T>();
+    // get_to, unlike get<T>(), does not first ask whether T is default-constructible, which clang
+    // cannot answer for a struct nested in a class when the trait was first needed inside that class.
+    T value{};
+    it->get_to(value);
+    return value;
+}
+
+// Reads an object of T values keyed by name, through get_to for the reason above.
+template <class T>
+std::map<std::string, T> getMap(const Json& json) {
+    if (!json.is_object())
+        throw Json::type_error::create(302, std::string("type must be object, but is ") + json.type_name(), &json);
+    std::map<std::string, T> result;
+    for (const auto& [name, value] : json.items()) value.get_to(result[name]);
+    return result;
 }
 
 } // namespace quorla

@@ -331,6 +331,35 @@ TEST(SupabaseArchive, RetriesRateLimitsAndServerErrorsOnly) {
     }
 }
 
+TEST(SupabaseArchive, RedirectsAreRefusedAndTheKeyStaysHome) {
+    std::mutex mutex;
+    std::vector<std::string> keysElsewhere;
+    LoopbackServer elsewhere;
+    elsewhere.server().Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        keysElsewhere.push_back(request.get_header_value("apikey"));
+        response.status = 201;
+    });
+    elsewhere.start();
+
+    for (const int status : {301, 302, 303, 307, 308}) {
+        LoopbackServer project(LoopbackServer::Scheme::https);
+        project.server().Post(".*", [&](const httplib::Request& request, httplib::Response& response) {
+            response.status = status;
+            response.set_header("Location", elsewhere.url(request.path));
+        });
+        project.start();
+        const SupabaseArchive archive(kProject, kSecret, std::make_shared<LoopbackRoute>(kProject, project.url()),
+                                      [](double, CancellationToken) {});
+        const auto message = test::dataErrorOf([&] { archive.push({twoDays("AAA")}, nullptr); });
+        EXPECT_EQ(message, "Supabase HTTP " + std::to_string(status) +
+                               " at quorla_assets: redirects are not followed. Check the project URL.");
+        EXPECT_EQ(message.find(kSecret), std::string::npos);
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(keysElsewhere.empty());
+}
+
 TEST(SupabaseArchive, RecordsWriteEveryKeyAndReadMissingOrNullAlike) {
     const auto version = *Uuid::parse("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
     const SupabaseArchive::Record record{"Stocks:AAPL", version, "2024-01-02", 185.5, 187.0};

@@ -235,6 +235,15 @@ TEST_F(HistoryStoreTest, UndecodableMetadataFailsTheRead) {
     EXPECT_THROW(store.allAssets(), nlohmann::json::exception);
 }
 
+TEST_F(HistoryStoreTest, StoredMetadataWithAFractionalCountFailsTheRead) {
+    HistoryStore store(file);
+    store.replace(makeAsset(AssetClass::stocks, "X", "Yahoo Finance", dailyBars(3)), false);
+    RawDatabase(file).execute(
+        R"(UPDATE assets SET metadata = json_set(metadata, '$.skippedObservations', 1.75) WHERE id = 'Stocks:X')");
+    EXPECT_THROW(store.asset("Stocks:X"), nlohmann::json::exception);
+    EXPECT_THROW(store.allMetadata(), nlohmann::json::exception);
+}
+
 TEST_F(HistoryStoreTest, InvalidHistoriesAreRefusedBeforeTheDatabase) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const char* unordered = "History must have unique ordered daily dates and finite price values.";

@@ -94,6 +94,26 @@ TEST(SharedAssetRevision, SnapshotSizeLimitIsEightMebibytes) {
     EXPECT_EQ(dataErrorOf([&] { releaseOf(asset, overLimit).decodeHistory(overLimit); }), kIntegrity);
 }
 
+TEST(SharedAssetRevision, SkippedObservationsMustBeAWholeCount) {
+    // A snapshot's own record of skipped observations, as text, so that no encoder tidies it.
+    const auto bodyWith = [](const std::string& skipped) {
+        Json record = makeAsset(AssetClass::stocks, "AAPL", dailyBars("2020-01-01", 3));
+        std::string body = record.dump();
+        body.insert(body.size() - 1, ",\"skippedObservations\":" + skipped);
+        return body;
+    };
+    const auto decoded = [&](const std::string& skipped) {
+        const std::string body = bodyWith(skipped);
+        return releaseOf(makeAsset(AssetClass::stocks, "AAPL", dailyBars("2020-01-01", 3)), body).decodeHistory(body);
+    };
+    EXPECT_EQ(decoded("2").skippedObservations, 2);
+    EXPECT_EQ(decoded("2.0").skippedObservations, 2);
+    EXPECT_EQ(decoded("0").skippedObservations, 0);
+    EXPECT_EQ(decoded("null").skippedObservations, std::nullopt);
+    for (const char* refused : {"1.75", "-3", "1e300", "-1e300", "18446744073709551615", "\"4\"", "true"})
+        EXPECT_THROW(decoded(refused), Json::exception) << refused;
+}
+
 struct ValidationCase {
     const char* name;
     std::function<void(Asset&, SharedAssetRevision&)> change;

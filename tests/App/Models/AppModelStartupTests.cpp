@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 
 namespace orvanel {
 namespace {
@@ -106,6 +109,90 @@ TEST(AppModelStartup, FailedLegacyImportLeavesNoHalfDatabase) {
     EXPECT_TRUE(model->demoMode());
     EXPECT_FALSE(std::filesystem::exists(root / "data/history.sqlite"));
     EXPECT_EQ(quorla::test::readFile(root / "data/history.json"), legacy);
+}
+
+// Files larger than `bytes` cannot be written while this lives: the state of a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &previous_); }
+
+private:
+    rlimit previous_{};
+};
+
+TEST(AppModelStartup, FirstStartThatCannotCopyTheSeedLeavesNoDatabaseAndRecoversNextTime) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    std::vector<double> closes(3000);
+    for (std::size_t i = 0; i < closes.size(); ++i) closes[i] = 100 + static_cast<double>(i % 50);
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", closes)});
+    ASSERT_GT(std::filesystem::file_size(root / "seed.sqlite"), 64u * 1024);
+    environment.seedDatabase = root / "seed.sqlite";
+    {
+        const FileSizeLimit full(64 * 1024);
+        auto model = startModel(environment);
+        ASSERT_TRUE(model->error());
+        EXPECT_EQ(model->error()->rfind("Could not read saved data: ", 0), 0u) << *model->error();
+        EXPECT_NE(model->error()->find("File too large"), std::string::npos) << *model->error();
+        EXPECT_TRUE(model->demoMode());
+    }
+    // Neither a partial database nor a partial copy is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
+        EXPECT_EQ(entry.path().filename().string().find("history.sqlite"), std::string::npos) << entry.path();
+
+    auto model = startModel(environment);
+    EXPECT_FALSE(model->error()) << *model->error();
+    EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Indexes:SPX"});
+}
+
+TEST(AppModelStartup, SeedMergeProblemsReachTheUser) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    const auto command = "sqlite3 '" + (root / "seed.sqlite").string() +
+                         "' \"INSERT INTO assets VALUES('Stocks:BAD', '{\\\"symbol\\\":\\\"BAD\\\"}');\"";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    environment.seedDatabase = root / "seed.sqlite";
+
+    // A database file of zero bytes is filled from the seed, and the user is told.
+    quorla::test::writeFile(root / "data/history.sqlite", "");
+    auto model = startModel(environment);
+    EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Indexes:SPX"});
+    ASSERT_TRUE(model->error());
+    const auto& message = *model->error();
+    EXPECT_NE(message.find("The saved database \u201c" + (root / "data/history.sqlite").string() +
+                           "\u201d was empty; the bundled market history was installed in it."),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Could not save the bundled history of Stocks:BAD: "), std::string::npos) << message;
+    EXPECT_EQ(message.find(".."), std::string::npos) << message;
+    EXPECT_TRUE(message.ends_with(".")) << message;
+}
+
+TEST(AppModelStartup, ImportLockThatCannotBeOpenedLeavesTheDataReadable) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    environment.seedDatabase = root / "seed.sqlite";
+    // A folder where the lock file belongs cannot be opened as one, whoever runs the test.
+    std::filesystem::create_directory(root / "data/history.sqlite.import-lock");
+
+    auto model = startModel(environment);
+    ASSERT_TRUE(model->database());
+    EXPECT_FALSE(model->demoMode());
+    EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Stocks:MINE"});
+    ASSERT_TRUE(model->error());
+    EXPECT_EQ(*model->error(), "Imports are unavailable because the import lock \u201c" +
+                                   (root / "data/history.sqlite.import-lock").string() +
+                                   "\u201d cannot be opened (Is a directory). Saved data are open read-only.");
 }
 
 TEST(AppModelStartup, UnreadableWatchlistIsReportedAndMovedAsideBeforeTheFirstSave) {
