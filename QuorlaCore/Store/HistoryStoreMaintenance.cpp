@@ -4,8 +4,13 @@
 #include "Store/HistoryStoreDatabase.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace quorla {
@@ -46,20 +51,43 @@ bool isStoreFile(const std::filesystem::path& destination, const std::filesystem
     return false;
 }
 
+// mkstemp's six characters after the destination's hidden name, then nothing or a SQLite companion suffix.
+bool isBackupTemporaryName(const std::string& name, const std::string& prefix) {
+    if (!name.starts_with(prefix) || name.size() < prefix.size() + 6) return false;
+    const auto random = std::string_view(name).substr(prefix.size(), 6);
+    if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return false;
+    const auto suffix = std::string_view(name).substr(prefix.size() + 6);
+    return suffix.empty() || suffix == "-journal" || suffix == "-wal" || suffix == "-shm";
+}
+
+// Whether a backup still running holds the temporary file (it keeps an flock on it until it is done).
+bool isHeldByARunningBackup(const std::filesystem::path& temporary) {
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
 // A file beside the destination that becomes the backup only once it is complete.
 class PendingBackup {
 public:
     explicit PendingBackup(const std::filesystem::path& destination) {
-        auto pattern = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) throw DataError::invalid("Unable to open database backup.");
-        ::close(fd);
+        removeLeftovers(destination);
+        auto pattern = (destination.parent_path() / (hiddenPrefix(destination) + "XXXXXX")).string();
+        descriptor_ = ::mkstemp(pattern.data());
+        if (descriptor_ < 0) throw DataError::invalid("Unable to open database backup.");
+        ::flock(descriptor_, LOCK_EX | LOCK_NB);
         path_ = pattern;
     }
     ~PendingBackup() {
-        if (path_.empty()) return;
-        std::error_code error;
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(path_.string() + suffix, error);
+        if (!path_.empty()) {
+            std::error_code error;
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                std::filesystem::remove(path_.string() + suffix, error);
+        }
+        ::close(descriptor_);
     }
     PendingBackup(const PendingBackup&) = delete;
     PendingBackup& operator=(const PendingBackup&) = delete;
@@ -74,7 +102,25 @@ public:
     }
 
 private:
+    static std::string hiddenPrefix(const std::filesystem::path& destination) {
+        return "." + destination.filename().string() + ".";
+    }
+
+    // Temporary files and journals that earlier backups to this destination left when they were killed.
+    static void removeLeftovers(const std::filesystem::path& destination) {
+        const auto prefix = hiddenPrefix(destination);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), error)) {
+            const auto name = entry.path().filename().string();
+            if (!isBackupTemporaryName(name, prefix)) continue;
+            if (isHeldByARunningBackup(entry.path().parent_path() / name.substr(0, prefix.size() + 6))) continue;
+            std::error_code ignored;
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+
     std::filesystem::path path_;
+    int descriptor_ = -1;
 };
 
 struct ConnectionCloser {
