@@ -1,5 +1,6 @@
 #include "Models/AppModel.hpp"
 
+#include "Models/APIKeyStore.hpp"
 #include "Models/Background.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
@@ -108,6 +109,7 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> p
 AppModel::~AppModel() = default;
 
 void AppModel::initialiseState() {
+    if (!environment_.secrets) environment_.secrets = std::make_shared<SystemKeyring>();
     quotes_ = new MarketQuoteStore(this);
     technical_ = new ChartPatternModel(environment_.chartPatternScan, this);
     technical_->setOnlyWatchlist(onlyWatchlist_);
@@ -307,6 +309,11 @@ void AppModel::toggleStar(const std::string& id) {
 }
 
 void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::string>)> done) {
+    // A symbol of white space alone would be saved under the id "Stocks:".
+    if (asset.symbol.empty()) {
+        done("Enter a symbol for this history.");
+        return;
+    }
     if (asset.isStablecoin()) {
         done("Stablecoins are excluded from the screener and projection match pool.");
         return;

@@ -38,6 +38,7 @@
 namespace quorla {
 class HistoryStore;
 class HttpClient;
+class ImportClock;
 class ZervClient;
 struct MarketSymbol;
 } // namespace quorla
@@ -48,6 +49,7 @@ class FileChooser;
 class MarketQuoteStore;
 class SignalConfluenceModel;
 class OnchainModel;
+class SecretStore;
 struct SharedSyncOutcome;
 
 // One screening run over the eligible assets; a stop request ends it early with no results.
@@ -71,6 +73,9 @@ struct AppModelEnvironment {
     std::shared_ptr<quorla::HttpClient> http; // provider downloads; empty: a default client
     std::string yahooBaseURL;                  // empty: the provider's own address
     ChartPatternScanFunction chartPatternScan; // empty: the chart-pattern scanner
+    std::string alphaVantageBaseURL;           // empty: the provider's own address
+    std::shared_ptr<quorla::ImportClock> importClock; // the download queue's clock; empty: the system's
+    std::shared_ptr<SecretStore> secrets;      // where the provider key lives; empty: the system keyring
 
     // The real process: environment variables, XDG folders, QSettings, the shipped resources.
     static AppModelEnvironment fromProcess();
@@ -184,6 +189,10 @@ public:
     const std::vector<quorla::Asset>& savedAssets() const { return savedAssets_; }
     const std::vector<quorla::Asset>& demoAssets() const { return demoAssets_; }
     const quorla::MarketUniverse& universe() const { return universe_; }
+    // The provider key's store, the provider client and the Alpha Vantage endpoint the sheets use.
+    SecretStore& secrets() const { return *environment_.secrets; }
+    std::shared_ptr<quorla::HttpClient> providerClient() const;
+    std::string alphaVantageBaseURL() const;
     std::int64_t lastDataVersion() const { return lastDataVersion_; }
     bool startupFinished() const { return startupFinished_; }
 

@@ -3,6 +3,7 @@
 
 #include "Models/Background.hpp"
 
+#include "Acquisition/AlphaVantage.hpp"
 #include "Acquisition/MarketImporter.hpp"
 #include "Store/HistoryStore.hpp"
 #include "Support/CurlHttpClient.hpp"
@@ -19,6 +20,15 @@ struct DownloadRun {
 
 } // namespace
 
+std::shared_ptr<quorla::HttpClient> AppModel::providerClient() const {
+    return environment_.http ? environment_.http : quorla::CurlHttpClient::shared();
+}
+
+std::string AppModel::alphaVantageBaseURL() const {
+    return environment_.alphaVantageBaseURL.empty() ? std::string(quorla::AlphaVantage::kBaseURL)
+                                                    : environment_.alphaVantageBaseURL;
+}
+
 void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool force) {
     if (syncing_) return;
     if (!database_) {
@@ -32,7 +42,8 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
     assign(syncMessage_, std::string("Preparing download queue\u2026"), Property::syncMessage);
 
     yahooSync_ = std::stop_source();
-    auto http = environment_.http ? environment_.http : std::make_shared<quorla::CurlHttpClient>();
+    auto http = providerClient();
+    auto clock = environment_.importClock;
     auto database = database_;
     const auto baseURL = environment_.yahooBaseURL;
     QPointer<AppModel> guard(this);
@@ -49,10 +60,11 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
     };
     runInBackground(
         this,
-        [symbols = std::move(symbols), force, http, database, baseURL, progress, stop = yahooSync_.get_token()] {
+        [symbols = std::move(symbols), force, http, clock, database, baseURL, progress,
+         stop = yahooSync_.get_token()] {
             DownloadRun run;
             try {
-                quorla::MarketImporter importer(*database, *http, 10, quorla::ImportClock::system(),
+                quorla::MarketImporter importer(*database, *http, 10, clock ? *clock : quorla::ImportClock::system(),
                                                 baseURL.empty() ? std::string(quorla::YahooFinance::kBaseURL) : baseURL);
                 const auto summary = importer.sync(symbols, force, std::nullopt, true, progress, stop);
                 run.errors = summary.errors;

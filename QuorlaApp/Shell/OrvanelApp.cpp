@@ -65,8 +65,13 @@ int OrvanelApp::main(int argc, char** argv) {
 OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,
                        std::shared_ptr<quorla::ZervClient> client, std::shared_ptr<SecretStore> keyring)
     : client_(std::move(client)), keyring_(keyring ? std::move(keyring) : std::make_shared<SystemKeyring>()) {
-    fileChooser_ = std::make_unique<DialogFileChooser>();
-    environment.fileChooser = fileChooser_.get();
+    // The desktop's panels, unless the environment brings a chooser of its own.
+    if (!environment.fileChooser) {
+        fileChooser_ = std::make_unique<DialogFileChooser>();
+        environment.fileChooser = fileChooser_.get();
+    }
+    // One keyring keeps the provider key and the alerts' install key.
+    if (!environment.secrets) environment.secrets = keyring_;
     model_ = std::make_unique<AppModel>(std::move(environment));
     updater_ = std::make_unique<AppUpdater>(std::move(updates));
     tasks_ = new WindowTasks(std::make_shared<QtTaskTimer>(this), modelSyncStep(*model_, client_),
@@ -97,7 +102,7 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     window_->setCentralWidget(contentView_);
     window_->setMinimumSize(kMinimumSize);
     window_->resize(kDefaultSize);
-    fileChooser_->setWindow(window_.get());
+    if (fileChooser_) fileChooser_->setWindow(window_.get());
 
     // The standard application menu: the settings window and quitting.
     applicationMenu_ = window_->menuBar()->addMenu("Orvanel");

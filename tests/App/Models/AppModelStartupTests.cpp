@@ -314,6 +314,13 @@ TEST(AppModelImport, StoreMakesTheSavedHistoriesTheWorkspace) {
     model->store(makeAsset(AssetClass::crypto, "USDC-USD", {1, 1}), [&](std::optional<std::string> failure) { outcome = failure; });
     ASSERT_TRUE(outcome && *outcome);
     EXPECT_EQ(**outcome, "Stablecoins are excluded from the screener and projection match pool.");
+
+    // A symbol of white space alone, trimmed away by the sheets, is refused before the database.
+    outcome.reset();
+    model->store(makeAsset(AssetClass::stocks, "", {1, 2}), [&](std::optional<std::string> failure) { outcome = failure; });
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ(**outcome, "Enter a symbol for this history.");
+    EXPECT_EQ(ids(model->database()->allAssets()), (std::vector<std::string>{"Stocks:A", "Stocks:B"}));
 }
 
 TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
