@@ -2,6 +2,7 @@
 
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
+#include "Library/ImportSheet.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/OnchainModel.hpp"
@@ -50,6 +51,7 @@ ContentViewSlots defaultContentViewSlots() {
         return new OnchainView(view.model().onchain(), view.closures().onchainRequest,
                                view.closures().onchainDetailRequest);
     };
+    views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     return views;
 }
 

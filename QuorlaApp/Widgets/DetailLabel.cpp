@@ -60,6 +60,11 @@ void DetailLabel::setWrapping(bool wrap) {
     setSizePolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Maximum, QSizePolicy::Minimum);
 }
 
+void DetailLabel::setSelectable() {
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursor(Qt::IBeamCursor);
+}
+
 void DetailLabel::paintEvent(QPaintEvent* event) {
     applyTextColor(*this, color_.resolve(opacity_));
     QLabel::paintEvent(event);

@@ -35,6 +35,8 @@ public:
     void setMonospaced(bool monospaced);
     // Wraps to as many lines as the width needs.
     void setWrapping(bool wrap);
+    // The user can select the text and copy it.
+    void setSelectable();
 
     AdaptiveColor color() const { return color_; }
     double opacity() const { return opacity_; }

@@ -6,8 +6,28 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace orvanel {
+namespace {
+
+// Breaks the text into lines of the given width, `spacing` apart; returns the height they take.
+double layOutLines(QTextLayout& layout, double width, double spacing, Qt::Alignment alignment) {
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition({0, y});
+        y += line.height() + spacing;
+    }
+    layout.endLayout();
+    return std::max(0.0, y - spacing);
+}
+
+} // namespace
 
 QFont TextStyle::font(const QFont& base) const {
     QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : base;
@@ -45,10 +65,22 @@ void PaintedText::setWrapping(bool wrapping) {
     updateGeometry();
 }
 
+void PaintedText::setLeading(bool leading) {
+    leading_ = leading;
+    updateGeometry();
+    update();
+}
+
+void PaintedText::setLineSpacing(double points) {
+    lineSpacing_ = points;
+    updateGeometry();
+    update();
+}
+
 int PaintedText::heightForWidth(int width) const {
-    const QFontMetricsF metrics(style_.font(font()));
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignHCenter, text_);
-    return static_cast<int>(std::ceil(bounds.height()));
+    QTextLayout layout(text_, style_.font(font()));
+    const double height = layOutLines(layout, width, lineSpacing_, leading_ ? Qt::AlignLeft : Qt::AlignHCenter);
+    return static_cast<int>(std::ceil(height));
 }
 
 void PaintedText::paintEvent(QPaintEvent*) {
@@ -57,7 +89,10 @@ void PaintedText::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen((color_ ? *color_ : Palette::primaryText).resolve());
     if (wrapping_) {
-        painter.drawText(rect(), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignVCenter, text_);
+        QTextLayout layout(text_, font);
+        const double height =
+            layOutLines(layout, width(), lineSpacing_, leading_ ? Qt::AlignLeft : Qt::AlignHCenter);
+        layout.draw(&painter, {0, std::max(0.0, (this->height() - height) / 2)});
         return;
     }
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,

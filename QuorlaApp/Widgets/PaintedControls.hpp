@@ -32,6 +32,9 @@ public:
     const QString& text() const { return text_; }
     // Wrapped text breaks at words and centres its lines instead of eliding one line.
     void setWrapping(bool wrapping);
+    // Wrapped lines at the leading edge instead, and extra points between them.
+    void setLeading(bool leading);
+    void setLineSpacing(double points);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return wrapping_; }
@@ -45,6 +48,8 @@ private:
     TextStyle style_;
     std::optional<AdaptiveColor> color_; // none: the primary text colour
     bool wrapping_ = false;
+    bool leading_ = false;
+    double lineSpacing_ = 0;
 };
 
 // A flat button drawn as symbol + text on a rounded fill; every colour resolves at paint time.

@@ -425,6 +425,43 @@ const QHash<QString, Drawing>& drawings() {
              polyline(stroke, {{8.75, 12}, {15.25, 12}});
              polyline(stroke, {{10.5, 15.5}, {13.5, 15.5}});
          }},
+        // Data library and its sheets.
+        {"square.and.arrow.down",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             polyline(stroke, {{8.5, 9}, {5, 9}, {5, 21.5}, {19, 21.5}, {19, 9}, {15.5, 9}});
+             arrow(stroke, {12, 2.5}, {12, 15}, 4.8);
+         }},
+        {"network",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             ring(stroke);
+             stroke.addEllipse(QRectF(8, 2.5, 8, 19));
+             polyline(stroke, {{2.5, 12}, {21.5, 12}});
+             polyline(stroke, {{4.5, 7}, {19.5, 7}});
+             polyline(stroke, {{4.5, 17}, {19.5, 17}});
+         }},
+        {"clock.arrow.circlepath",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             stroke.arcMoveTo(QRectF(3, 3, 18, 18), 200);
+             stroke.arcTo(QRectF(3, 3, 18, 18), 200, -320);
+             fill.moveTo(0.8, 10);
+             fill.lineTo(6.6, 10);
+             fill.lineTo(3.7, 14.2);
+             fill.closeSubpath();
+             polyline(stroke, {{12, 7.5}, {12, 12}, {15, 14}});
+         }},
+        {"timer",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             stroke.addEllipse(QRectF(3.5, 4.5, 17, 17));
+             polyline(stroke, {{12, 4.5}, {12, 2}});
+             polyline(stroke, {{9.5, 2}, {14.5, 2}});
+             polyline(stroke, {{12, 13}, {15.5, 9.5}});
+         }},
+        {"externaldrive.badge.checkmark",
+         [](QPainter&, QPainterPath& fill, QPainterPath& stroke) {
+             polyline(stroke, {{13, 9}, {5, 9}, {2.5, 11.5}, {2.5, 17}, {5, 19.5}, {19, 19.5}, {21.5, 17}, {21.5, 15}});
+             fill.addEllipse(QRectF(16, 15, 2.2, 2.2));
+             polyline(stroke, {{15, 5}, {17.5, 7.5}, {22, 2.5}});
+         }},
     };
     return table;
 }

@@ -1,6 +1,7 @@
 #include "support/TestSupport.hpp"
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +32,16 @@ std::string readFile(const std::filesystem::path& file) {
     std::ostringstream contents;
     contents << stream.rdbuf();
     return contents.str();
+}
+
+std::string databaseDump(const std::filesystem::path& database) {
+    std::string out;
+    const auto command = "sqlite3 '" + database.string() + "' .dump";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
 }
 
 void writeFile(const std::filesystem::path& file, std::string_view contents) {

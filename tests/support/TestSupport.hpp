@@ -33,6 +33,8 @@ std::filesystem::path sourceDirectory();
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);
+// The SQL text of a whole database, as the sqlite3 shell dumps it.
+std::string databaseDump(const std::filesystem::path& database);
 
 // The message of the DataError the action throws; empty when it throws none.
 inline std::string dataErrorOf(const std::function<void()>& action) {

@@ -26,16 +26,6 @@ quorla::Asset archived(const std::string& symbol, int bars = 3) {
     return quorla::test::makeAsset(AssetClass::stocks, symbol, quorla::test::dailyBars("2024-01-01", bars));
 }
 
-std::string dump(const std::filesystem::path& database) {
-    std::string out;
-    const auto command = "sqlite3 '" + database.string() + "' .dump";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 // Points the system temporary directory into the test's own folder, so counting leftovers sees only this run.
 class PrivateTemporaryDirectory {
 public:
@@ -121,12 +111,12 @@ TEST(SharedSync, ABadDigestChangesNothing) {
     f.backend.publish(archived("GOOD"));
     f.backend.publish(archived("BAD"), true);
     f.start({archived("MINE")});
-    const auto before = dump(f.root / "data/history.sqlite");
+    const auto before = quorla::test::databaseDump(f.root / "data/history.sqlite");
     const int foldersBefore = leftoverSyncFolders();
     f.sync();
     EXPECT_EQ(f.model->dailyStatus(),
               "Shared update could not complete. Saved history is intact; the app will retry while open.");
-    EXPECT_EQ(dump(f.root / "data/history.sqlite"), before);
+    EXPECT_EQ(quorla::test::databaseDump(f.root / "data/history.sqlite"), before);
     EXPECT_EQ(leftoverSyncFolders(), foldersBefore);
     EXPECT_EQ(f.model->status().rfind("Shared data update failed: ", 0), 0u) << f.model->status();
 }

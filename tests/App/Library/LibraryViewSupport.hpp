@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Models/AppModel.hpp"
+#include "Shell/WindowAppearance.hpp"
+#include "Widgets/Palette.hpp"
+
+#include "support/TestSupport.hpp"
+
+#include "App/EventLoop.hpp"
+#include "App/TestApplication.hpp"
+
+#include <QImage>
+#include <QLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace orvanel::test {
+
+// A model over a temporary data directory with a tiny demo workspace; screening finds nothing.
+inline AppModelEnvironment libraryEnvironment(const quorla::test::TempDir& root) {
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    environment.schedulerDisabled = true;
+    environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
+    return environment;
+}
+
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
+    return processEventsUntil(condition, milliseconds);
+}
+
+// One appearance for the widgets made while it lasts: the palette colours and the standard controls' palette.
+class RenderAppearance {
+public:
+    explicit RenderAppearance(bool dark) : override_(dark) { QApplication::setPalette(standardPalette(dark)); }
+    ~RenderAppearance() { QApplication::setPalette(standardPalette(false)); }
+
+private:
+    AppearanceState::ScopedOverride override_;
+};
+
+// Renders a widget at its own size into <build>/test-renders/<name>-light.png (or -dark).
+inline QImage render(QWidget& widget, const std::string& name, bool dark) {
+    widget.ensurePolished();
+    if (auto* layout = widget.layout()) layout->activate();
+    const QImage image = widget.grab().toImage();
+    const auto folder = quorla::test::buildDirectory() / "test-renders";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + (dark ? "-dark.png" : "-light.png"))).string())));
+    return image;
+}
+
+} // namespace orvanel::test
