@@ -94,7 +94,6 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     closures.onchainDetailRequest = onchainDetailFetcher(client_);
     closures.fileChooser = fileChooser_.get();
     ContentViewSlots views = defaultContentViewSlots();
-    const bool canImport = static_cast<bool>(views.importSheet);
     views.alertsSheet = [client = client_, keyring = keyring_](ContentView&) {
         return new AlertsSheet(client, [](const QUrl& url) { return QDesktopServices::openUrl(url); }, keyring);
     };
@@ -109,16 +108,15 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     applicationMenu_->addAction("Settings\u2026", QKeySequence("Ctrl+,"), this, &OrvanelApp::showSettings);
     applicationMenu_->addSeparator();
     applicationMenu_->addAction("Quit Orvanel", QKeySequence::Quit, qApp, &QApplication::closeAllWindows);
-    installMenus(canImport);
+    installMenus();
     presentUpdateOutcomes(updater_->controller(), window_.get());
     // The loops run while the window's content shows.
     window_->installEventFilter(this);
 }
 
-void OrvanelApp::installMenus(bool canImport) {
+void OrvanelApp::installMenus() {
     MenuActions actions;
-    // A chosen file goes to the import sheet; without one the command stays off.
-    if (canImport) actions.chooseCSV = [this] { model_->chooseCSV(); };
+    actions.chooseCSV = [this] { model_->chooseCSV(); };
     actions.exportResults = [this] { model_->exportResults(); };
     actions.recompute = [this] { model_->recompute(); };
     actions.forceChartPatternScan = [this] {

@@ -62,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void installMenus(bool canImport);
+    void installMenus();
 
     std::unique_ptr<DialogFileChooser> fileChooser_;
     std::unique_ptr<AppModel> model_;

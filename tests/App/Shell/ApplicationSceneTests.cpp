@@ -83,10 +83,9 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
         ASSERT_NE(checkForUpdates, nullptr);
         EXPECT_EQ(app.applicationMenu().actions().front(), checkForUpdates);
         EXPECT_FALSE(checkForUpdates->isEnabled()); // no feed, so no check can start
-        // The import ends in its sheet: without one the command cannot finish and stays off.
         QAction* import = menuAction(bar, QString::fromUtf8("Import Price History\u2026"));
         ASSERT_NE(import, nullptr);
-        EXPECT_EQ(import->isEnabled(), static_cast<bool>(defaultContentViewSlots().importSheet));
+        EXPECT_TRUE(import->isEnabled());
 
         // "Alerts…" presents the sheet; closing it lowers the flag, so the command opens it again.
         QAction* alerts = menuAction(bar, QString::fromUtf8("Alerts\u2026"));
