@@ -5,6 +5,7 @@
 #include "Widgets/UiFont.hpp"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +19,16 @@ LibrarySheet::LibrarySheet(int width, int spacing, QWidget* parent) : QDialog(pa
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(28, 28, 28, 28);
     column_->setSpacing(spacing);
-    column_->setSizeConstraint(QLayout::SetMinAndMaxSize);
+}
+
+bool LibrarySheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        column_->activate();
+        setFixedHeight(column_->hasHeightForWidth() ? column_->heightForWidth(width())
+                                                    : column_->totalSizeHint().height());
+    }
+    return handled;
 }
 
 // Colours resolve at paint time, so an open sheet follows an appearance change at once.

@@ -29,6 +29,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps the height fitted to the content as lines of it appear, disappear or wrap.
+    bool event(QEvent* event) override;
 
     // The title with its symbol image, in the sheet title's size.
     void addTitle(const QString& text, const QString& symbol);

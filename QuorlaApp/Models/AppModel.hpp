@@ -47,9 +47,9 @@ namespace orvanel {
 
 class FileChooser;
 class MarketQuoteStore;
-class SignalConfluenceModel;
 class OnchainModel;
 class SecretStore;
+class SignalConfluenceModel;
 struct SharedSyncOutcome;
 
 // One screening run over the eligible assets; a stop request ends it early with no results.

@@ -3,6 +3,7 @@
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/ImportSheet.hpp"
+#include "Library/YahooSheet.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/OnchainModel.hpp"
@@ -52,6 +53,7 @@ ContentViewSlots defaultContentViewSlots() {
                                view.closures().onchainDetailRequest);
     };
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
+    views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     return views;
 }
 

@@ -61,7 +61,9 @@ TEST(ImportSheet, ClosingTheSheetLetsTheImportFinish) {
     sheet->performImport();
     sheet->reject();
     ASSERT_TRUE(test::waitFor([&] { return f.model->screen() == Screen::pattern; }));
-    EXPECT_EQ(f.model->selectedID(), std::optional<std::string>("Crypto:AAPL"));
+    EXPECT_FALSE(f.model->demoMode());
+    ASSERT_EQ(f.model->savedAssets().size(), 1u);
+    EXPECT_EQ(f.model->savedAssets().back().id(), "Crypto:AAPL");
     EXPECT_EQ(f.model->savedAssets().back().adjustment, "Adjusted close (imported)");
 }
 

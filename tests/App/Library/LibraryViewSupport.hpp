@@ -46,8 +46,9 @@ private:
 
 // Renders a widget at its own size into <build>/test-renders/<name>-light.png (or -dark).
 inline QImage render(QWidget& widget, const std::string& name, bool dark) {
-    widget.ensurePolished();
-    if (auto* layout = widget.layout()) layout->activate();
+    widget.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QImage image = widget.grab().toImage();
     const auto folder = quorla::test::buildDirectory() / "test-renders";
     std::filesystem::create_directories(folder);

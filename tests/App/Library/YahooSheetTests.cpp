@@ -1,0 +1,221 @@
+#include "Library/YahooSelection.hpp"
+#include "Library/YahooSheet.hpp"
+#include "Widgets/DetailLabel.hpp"
+#include "Widgets/PaintedControls.hpp"
+
+#include "LibraryViewSupport.hpp"
+
+#include "Acquisition/ImportClock.hpp"
+#include "Support/CurlHttpClient.hpp"
+#include "support/LoopbackServer.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace orvanel {
+namespace {
+
+const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
+
+// The queue's time passes only as it sleeps, at once; while held, a sleep lasts until its stop request.
+class SteppedClock : public quorla::ImportClock {
+public:
+    std::atomic<bool> holding{false};
+    std::atomic<int> sleeps{0};
+
+    quorla::Date now() override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void sleep(double seconds, quorla::CancellationToken token) override {
+        ++sleeps;
+        while (holding && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (token.stop_requested()) throw quorla::CancellationError();
+        const std::lock_guard lock(mutex_);
+        now_ = now_.addingSeconds(seconds);
+    }
+
+private:
+    std::mutex mutex_;
+    quorla::Date now_ = quorla::Date::now();
+};
+
+// Yahoo's chart endpoint over HTTPS: MSFT answers (after `refusals` 429s), any other symbol is unknown.
+struct YahooFixture {
+    quorla::test::LoopbackServer yahoo{quorla::test::LoopbackServer::Scheme::https};
+    quorla::test::TempDir root;
+    std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
+    std::atomic<int> refusals{0};
+    std::unique_ptr<AppModel> model;
+    std::vector<std::string> messages;
+
+    YahooFixture() {
+        test::app();
+        const auto msft = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"));
+        const auto unknown = quorla::test::readFile(quorla::test::fixturePath("yahoo/error-unknown-symbol.json"));
+        yahoo.server().Get(R"(/v8/finance/chart/([^/]+))", [=, this](const httplib::Request& request,
+                                                                       httplib::Response& response) {
+            if (request.matches[1] != "MSFT") {
+                response.status = 404;
+                response.set_content(unknown, "application/json");
+            } else if (refusals > 0) {
+                --refusals;
+                response.status = 429;
+            } else {
+                response.set_content(msft, "application/json");
+            }
+        });
+        yahoo.start();
+        auto environment = test::libraryEnvironment(root);
+        environment.http = std::make_shared<quorla::CurlHttpClient>(
+            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
+        environment.yahooBaseURL = yahoo.url();
+        environment.importClock = clock;
+        model = std::make_unique<AppModel>(environment);
+        EXPECT_TRUE(test::waitFor([&] { return model->startupFinished(); }));
+        QObject::connect(model.get(), &AppModel::changed, [this](AppModel::Property property) {
+            if (property == AppModel::Property::syncMessage) messages.push_back(model->syncMessage());
+        });
+    }
+    ~YahooFixture() {
+        clock->holding = false;
+        model->stopYahooSync();
+        test::waitFor([&] { return !model->syncing(); });
+    }
+
+    // A sheet set to queue the custom text.
+    std::unique_ptr<YahooSheet> sheet(const QString& symbols) {
+        auto sheet = std::make_unique<YahooSheet>(*model);
+        sheet->modePicker()->setCurrentIndex(sheet->modePicker()->findData(QString(kCustomSymbolsMode)));
+        sheet->symbolsField()->setText(symbols);
+        return sheet;
+    }
+};
+
+std::vector<std::string> errorTexts(const YahooSheet& sheet) {
+    std::vector<std::string> texts;
+    for (const auto* line : sheet.errorList()->widget()->findChildren<PaintedText*>())
+        if (!line->isHidden()) texts.push_back(line->text().toStdString());
+    return texts;
+}
+
+TEST(YahooSheet, OpensWithItsDefaultsAndNoProgress) {
+    YahooFixture f;
+    test::RenderAppearance light(false);
+    YahooSheet sheet(*f.model);
+    EXPECT_EQ(sheet.modePicker()->currentData().toString(), kExpandedUniverseMode);
+    EXPECT_EQ(sheet.modePicker()->count(), 7);
+    EXPECT_EQ(sheet.symbolsField()->text(), "AAPL, MSFT, NVDA");
+    EXPECT_FALSE(sheet.forceBox()->isChecked());
+    EXPECT_EQ(sheet.selection().size(), f.model->universe().symbols.size());
+    EXPECT_TRUE(sheet.downloadButton()->isEnabled());
+    EXPECT_TRUE(sheet.downloadButton()->isDefault());
+    EXPECT_TRUE(sheet.stopButton()->isHidden());
+    EXPECT_TRUE(sheet.progressBar()->parentWidget()->isHidden()); // nothing has run yet
+    EXPECT_TRUE(sheet.errorList()->isHidden());
+    // The demo workspace holds no Yahoo history, so refreshing saved ones has nothing to queue.
+    sheet.modePicker()->setCurrentIndex(sheet.modePicker()->findData(QString(kSavedAssetsMode)));
+    EXPECT_FALSE(sheet.downloadButton()->isEnabled());
+}
+
+// A held queue: the form is off, Escape leaves it running, and a reopened sheet shows it as it is.
+TEST(YahooSheet, QueueShowsProgressCountsAndPerAssetErrors) {
+    YahooFixture f;
+    f.clock->holding = true;
+    for (const bool dark : {false, true}) {
+        test::RenderAppearance appearance(dark);
+        auto sheet = f.sheet("msft, nope");
+        sheet->show();
+        if (!dark) {
+            QTest::keyClick(sheet->symbolsField(), Qt::Key_Return);
+            ASSERT_TRUE(f.model->syncing());
+            ASSERT_TRUE(test::waitFor([&] { return f.clock->sleeps >= 1; })); // MSFT done, waiting to ask for NOPE
+        }
+        test::waitFor([&] { return f.model->syncCompleted() == 1; });
+        EXPECT_FALSE(sheet->modePicker()->isEnabled());
+        EXPECT_FALSE(sheet->symbolsField()->isEnabled());
+        EXPECT_FALSE(sheet->forceBox()->isEnabled());
+        EXPECT_EQ(sheet->closeButton()->text(), "Continue in background");
+        EXPECT_TRUE(sheet->downloadButton()->isHidden());
+        EXPECT_FALSE(sheet->stopButton()->isHidden());
+        EXPECT_EQ(sheet->progressBar()->value(), 1);
+        EXPECT_EQ(sheet->progressBar()->maximum(), 2);
+        test::render(*sheet, "yahoo-sheet-busy", dark);
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(f.model->syncing());
+    }
+
+    f.clock->holding = false;
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+    EXPECT_EQ(f.model->syncMessage(), "1 downloaded \u00b7 0 cached \u00b7 1 failed");
+    for (const bool dark : {false, true}) {
+        test::RenderAppearance appearance(dark);
+        YahooSheet reopened(*f.model);
+        EXPECT_EQ(reopened.progressMessage()->text().toStdString(), "1 downloaded \u00b7 0 cached \u00b7 1 failed");
+        EXPECT_EQ(reopened.progressBar()->value(), 2);
+        EXPECT_EQ(errorTexts(reopened), (std::vector<std::string>{
+                                            "NOPE: Yahoo HTTP 404. History retained; this response will not be "
+                                            "retried automatically."}));
+        EXPECT_FALSE(reopened.errorList()->isHidden());
+        test::render(reopened, "yahoo-sheet-failure", dark);
+    }
+    EXPECT_FALSE(f.model->demoMode());
+    EXPECT_EQ(f.model->savedAssets().front().id(), "Stocks:MSFT");
+}
+
+TEST(YahooSheet, TooManyRequestsCoolsDownAndThenSaves) {
+    YahooFixture f;
+    f.refusals = 1;
+    auto sheet = f.sheet("MSFT");
+    sheet->downloadButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+    EXPECT_NE(std::find(f.messages.begin(), f.messages.end(), "MSFT \u00b7 Yahoo HTTP 429; cooling down for 60s"),
+              f.messages.end());
+    EXPECT_EQ(f.model->syncMessage(), "1 downloaded \u00b7 0 cached \u00b7 0 failed");
+    EXPECT_TRUE(errorTexts(*sheet).empty());
+    EXPECT_TRUE(sheet->errorList()->isHidden());
+    ASSERT_EQ(f.model->savedAssets().size(), 1u);
+    EXPECT_EQ(f.model->savedAssets().front().source, "Yahoo Finance");
+}
+
+TEST(YahooSheet, StopPausesTheQueueAndAReopenedSheetSaysSo) {
+    YahooFixture f;
+    f.clock->holding = true;
+    {
+        auto sheet = f.sheet("MSFT, NOPE");
+        sheet->forceBox()->setChecked(true);
+        sheet->downloadButton()->click();
+        ASSERT_TRUE(test::waitFor([&] { return f.clock->sleeps >= 1 && f.model->syncCompleted() == 1; }));
+        sheet->stopButton()->click();
+        ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+    }
+    YahooSheet reopened(*f.model);
+    EXPECT_EQ(reopened.progressMessage()->text().toStdString(),
+              "Paused. Completed downloads are saved; start again to resume.");
+    EXPECT_EQ(reopened.progressBar()->value(), 1);
+    EXPECT_EQ(reopened.progressBar()->maximum(), 2);
+    EXPECT_TRUE(reopened.errorList()->isHidden());
+    EXPECT_FALSE(reopened.stopButton()->isVisible());
+    EXPECT_EQ(reopened.closeButton()->text(), "Close");
+    ASSERT_EQ(f.model->savedAssets().size(), 1u); // MSFT finished before the stop and stays
+
+    // Starting again without "force" takes the fresh MSFT from the database.
+    f.clock->holding = false;
+    reopened.modePicker()->setCurrentIndex(reopened.modePicker()->findData(QString(kSavedAssetsMode)));
+    ASSERT_EQ(reopened.selection().size(), 1u);
+    reopened.downloadButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+    EXPECT_EQ(f.model->syncMessage(), "0 downloaded \u00b7 1 cached \u00b7 0 failed");
+}
+
+} // namespace
+} // namespace orvanel
