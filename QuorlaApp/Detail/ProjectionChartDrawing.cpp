@@ -1,5 +1,7 @@
 #include "Detail/ProjectionChartDrawing.hpp"
 
+#include "Widgets/ChartItemBuilder.hpp"
+
 #include "Detail/MatchWeights.hpp"
 #include "Widgets/PriceText.hpp"
 
@@ -38,44 +40,6 @@ std::vector<QPointF> seriesPoints(const ProjectionChartDrawing& frame, const std
     return result;
 }
 
-class Builder {
-public:
-    explicit Builder(ProjectionChartDrawing& drawing) : drawing_(drawing) {}
-
-    void line(ChartLayer layer, std::vector<QPointF> points, AdaptiveColor color, double opacity, ChartStroke stroke,
-              int match = -1) {
-        ChartItem item{.layer = layer, .kind = ChartItem::Kind::polyline, .color = color, .opacity = opacity};
-        item.points = std::move(points);
-        item.stroke = std::move(stroke);
-        item.match = match;
-        drawing_.items.push_back(std::move(item));
-    }
-    void fill(ChartLayer layer, ChartItem::Kind kind, QRectF rect, AdaptiveColor color, double opacity,
-              double radius = 0) {
-        ChartItem item{.layer = layer, .kind = kind, .color = color, .opacity = opacity};
-        item.rect = rect;
-        item.cornerRadius = radius;
-        drawing_.items.push_back(std::move(item));
-    }
-    void polygon(ChartLayer layer, std::vector<QPointF> points, AdaptiveColor color, double opacity) {
-        ChartItem item{.layer = layer, .kind = ChartItem::Kind::polygon, .color = color, .opacity = opacity};
-        item.points = std::move(points);
-        drawing_.items.push_back(std::move(item));
-    }
-    void text(ChartLayer layer, QString text, ChartFont font, AdaptiveColor color, TextAnchor anchor, QPointF at,
-              double opacity = 1) {
-        ChartItem item{.layer = layer, .kind = ChartItem::Kind::text, .color = color, .opacity = opacity};
-        item.text = std::move(text);
-        item.font = font;
-        item.anchor = anchor;
-        item.at = at;
-        drawing_.items.push_back(std::move(item));
-    }
-
-private:
-    ProjectionChartDrawing& drawing_;
-};
-
 ChartStroke seriesStroke(double width, std::vector<double> dash = {}) {
     return {width, Qt::RoundCap, Qt::RoundJoin, std::move(dash)};
 }
@@ -84,13 +48,13 @@ ChartStroke ruleStroke(double width, std::vector<double> dash = {}) {
     return {width, Qt::FlatCap, Qt::MiterJoin, std::move(dash)};
 }
 
-void drawSeries(Builder& builder, const ProjectionChartDrawing& frame, ChartLayer layer, const std::vector<double>& series, double x0,
+void drawSeries(ChartItemBuilder& builder, const ProjectionChartDrawing& frame, ChartLayer layer, const std::vector<double>& series, double x0,
                 double span, AdaptiveColor color, double opacity, ChartStroke stroke, int match = -1) {
     if (series.size() < 2) return;
     builder.line(layer, seriesPoints(frame, series, x0, span), color, opacity, std::move(stroke), match);
 }
 
-void addHoverReadout(Builder& builder, const ProjectionChartDrawing& frame, const quorla::ChartTimeline& timeline, QPointF p,
+void addHoverReadout(ChartItemBuilder& builder, const ProjectionChartDrawing& frame, const quorla::ChartTimeline& timeline, QPointF p,
                      const std::vector<double>& ownLine, const std::vector<double>& estimateLine,
                      const quorla::Asset& asset, const QLocale& locale) {
     const double right = frame.plot.right(), bottom = frame.plot.bottom(), plotWidth = frame.plot.width();
@@ -147,7 +111,7 @@ QString projectionChartAccessibilityLabel(const quorla::PatternResult& pattern, 
 ProjectionChartDrawing projectionChartDrawing(const ProjectionChartInputs& inputs, QSizeF size, bool dark,
                                               std::optional<QPointF> hover, const QLocale& locale) {
     ProjectionChartDrawing drawing;
-    Builder builder(drawing);
+    ChartItemBuilder builder(drawing.items);
     const auto& pattern = inputs.pattern;
     const auto& asset = inputs.asset;
     const double latest = asset.latest();

@@ -77,7 +77,4 @@ QString chartDateLabel(quorla::Date date, const QLocale& locale = QLocale());
 QString projectionChartAccessibilityLabel(const quorla::PatternResult& pattern, const quorla::Asset& asset,
                                           quorla::ChartScale scale);
 
-inline constexpr const char* kLogScaleUnavailableText =
-    "Log scale requires positive prices. Select Linear to view this history.";
-
 } // namespace orvanel

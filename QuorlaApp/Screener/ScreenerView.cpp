@@ -8,6 +8,7 @@
 
 #include "Models/AppModel.hpp"
 #include "Widgets/SharedViews.hpp"
+#include "Widgets/SmallPicker.hpp"
 #include "Widgets/SymbolImage.hpp"
 
 #include <QComboBox>

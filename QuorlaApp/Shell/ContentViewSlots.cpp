@@ -1,5 +1,6 @@
 #include "Shell/ContentView.hpp"
 
+#include "ChartPatterns/ChartPatternsView.hpp"
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/ImportSheet.hpp"
@@ -54,6 +55,7 @@ ContentViewSlots defaultContentViewSlots() {
     };
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
+    views.chartPatterns = [](ContentView& view) { return new ChartPatternsView(view.model()); };
     return views;
 }
 

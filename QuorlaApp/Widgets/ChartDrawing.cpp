@@ -16,7 +16,7 @@ namespace {
 QFont chartFont(const ChartFont& spec) {
     QFont font = spec.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
     font.setPixelSize(static_cast<int>(spec.size));
-    font.setWeight(spec.medium ? QFont::Medium : QFont::Normal);
+    font.setWeight(spec.semibold ? QFont::DemiBold : spec.medium ? QFont::Medium : QFont::Normal);
     return font;
 }
 
@@ -45,7 +45,7 @@ void paintChartDrawing(QPainter& painter, const std::vector<ChartItem>& items, b
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    std::map<std::tuple<double, bool, bool>, std::pair<QFont, QFontMetricsF>> fonts;
+    std::map<std::tuple<double, bool, bool, bool>, std::pair<QFont, QFontMetricsF>> fonts;
     for (const auto& item : items) {
         if (include && !include(item)) continue;
         QColor color = item.color.resolve(dark);
@@ -74,7 +74,7 @@ void paintChartDrawing(QPainter& painter, const std::vector<ChartItem>& items, b
             fillRoundedRect(painter, item.rect, item.cornerRadius, color);
             break;
         case ChartItem::Kind::text: {
-            const auto key = std::make_tuple(item.font.size, item.font.medium, item.font.monospaced);
+            const auto key = std::make_tuple(item.font.size, item.font.medium, item.font.monospaced, item.font.semibold);
             auto found = fonts.find(key);
             if (found == fonts.end()) {
                 const QFont font = chartFont(item.font);

@@ -29,6 +29,7 @@ struct ChartFont {
     double size = 9;
     bool medium = false;
     bool monospaced = false;
+    bool semibold = false;
 
     friend bool operator==(const ChartFont&, const ChartFont&) = default;
 };
@@ -61,6 +62,10 @@ struct ChartItem {
     // The series (a match position, say) an item belongs to, -1 otherwise.
     int match = -1;
 };
+
+// What a chart says instead of drawing a history that the logarithmic scale cannot show.
+inline constexpr const char* kLogScaleUnavailableText =
+    "Log scale requires positive prices. Select Linear to view this history.";
 
 // Paints a display list, or the items `include` accepts; colours resolve for the given appearance.
 void paintChartDrawing(QPainter& painter, const std::vector<ChartItem>& items, bool dark,

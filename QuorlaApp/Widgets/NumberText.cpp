@@ -36,4 +36,10 @@ QString wholePercentText(double fraction) {
     return percent ? QString::number(*percent) + QLatin1Char('%') : dashText();
 }
 
+QString roundedText(std::optional<double> value) {
+    // Out of the range of a long long, llround is undefined.
+    if (!readable(value) || std::fabs(*value) > 9.0e18) return dashText();
+    return QString::number(std::llround(*value));
+}
+
 } // namespace orvanel

@@ -23,5 +23,7 @@ QString oneDecimalText(std::optional<double> value);
 std::optional<long> wholePercent(double fraction);
 // The whole percent followed by "%" ("24%"); "—" when not finite.
 QString wholePercentText(double fraction);
+// The nearest whole number, halves away from zero ("%lld"); "—" when missing or not finite.
+QString roundedText(std::optional<double> value);
 
 } // namespace orvanel

@@ -418,6 +418,24 @@ const QHash<QString, Drawing>& drawings() {
              polyline(cross, {{15.5, 8.5}, {8.5, 15.5}});
              fill.addPath(discWithout(cross));
          }},
+        // Single lines are filled bars, so that they still ink a ten-point box.
+        {"minus", [](QPainter&, QPainterPath& fill, QPainterPath&) { fill.addRoundedRect(QRectF(4, 10.5, 16, 3), 1.5, 1.5); }},
+        {"line.diagonal",
+         [](QPainter&, QPainterPath& fill, QPainterPath&) {
+             QPainterPath line;
+             polyline(line, {{5, 19}, {19, 5}});
+             QPainterPathStroker stroker;
+             stroker.setWidth(3);
+             stroker.setCapStyle(Qt::RoundCap);
+             fill.addPath(stroker.createStroke(line));
+         }},
+        {"arrow.triangle.branch",
+         [](QPainter&, QPainterPath&, QPainterPath& stroke) {
+             polyline(stroke, {{12, 21}, {12, 12}, {6, 5}});
+             polyline(stroke, {{12, 12}, {18, 5}});
+             polyline(stroke, {{4.5, 9}, {6, 5}, {10, 5.5}});
+             polyline(stroke, {{14, 5.5}, {18, 5}, {19.5, 9}});
+         }},
         {"line.3.horizontal.decrease.circle",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
              ring(stroke);

@@ -1,0 +1,103 @@
+#include "ChartPatterns/ChartPatternControls.hpp"
+#include "ChartPatterns/ChartPatternsView.hpp"
+#include "ChartPatterns/FormationList.hpp"
+#include "ChartPatterns/TechnicalPatternChart.hpp"
+#include "ChartPatterns/TechnicalPatternDetail.hpp"
+#include "Models/AppModel.hpp"
+#include "Shell/ContentView.hpp"
+#include "Shell/OrvanelApp.hpp"
+#include "Widgets/PaintedControls.hpp"
+
+#include "App/EventLoop.hpp"
+#include "Screening/MarketFixture.hpp"
+#include "ShellTestSupport.hpp"
+
+#include <QListView>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvanel {
+namespace {
+
+// Ten Dow Jones stocks of 1990-2001 (tests/fixtures/market), saved, not demo.
+std::vector<quorla::Asset> dowJonesAssets() {
+    std::vector<quorla::Asset> assets;
+    for (auto& [symbol, bars] : quorla::test::readMarketSeries(
+             quorla::test::fixturePath("market/DowJones30-stocks_1990-2001_close_long.csv"))) {
+        if (assets.size() == 10) break;
+        assets.emplace_back(symbol, symbol + " Corporation", quorla::AssetClass::stocks, "USD", std::move(bars),
+                            "Yahoo Finance", "Split-adjusted close", false);
+    }
+    return assets;
+}
+
+struct Screens {
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QMainWindow> window;
+    ContentView* view = nullptr;
+
+    explicit Screens(Screen screen) {
+        test::application();
+        model = std::make_unique<AppModel>(AppModelEnvironment{}, dowJonesAssets());
+        model->setScreen(screen);
+        window = std::make_unique<QMainWindow>();
+        view = new ContentView(*model);
+        window->setCentralWidget(view);
+        window->resize(OrvanelApp::kDefaultSize);
+        window->show();
+        EXPECT_TRUE(test::processEventsUntil([&] { return !model->technical().busy(); }, 60000));
+        test::processEvents();
+    }
+    ~Screens() {
+        window.reset();
+        test::processEvents();
+    }
+    QImage render(QSize size) {
+        window->resize(size);
+        test::processEvents();
+        return window->grab().toImage();
+    }
+    void renderAll(const std::string& prefix) {
+        for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+            for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+                model->setAppearance(appearance);
+                const QImage image = render(size);
+                ASSERT_EQ(image.size(), size);
+                test::saveRender(image, prefix + "-" + std::to_string(size.width()) + "x" +
+                                            std::to_string(size.height()) +
+                                            (appearance == AppAppearance::dark ? "-dark" : "-light") + ".png");
+            }
+    }
+};
+
+TEST(ChartPatternsScreen, ScansOnShowListsFormationsAndRendersAtBothSizes) {
+    Screens screens(Screen::chartPatterns);
+    auto* view = screens.view->findChild<ChartPatternsView*>();
+    ASSERT_NE(view, nullptr);
+    auto& technical = screens.model->technical();
+    EXPECT_EQ(technical.scannedCount(), 10);
+    ASSERT_FALSE(technical.filtered().empty());
+    ASSERT_NE(view->detail(), nullptr);
+    EXPECT_EQ(view->detail()->pattern().id, technical.selected()->id);
+    EXPECT_FALSE(view->detail()->chart()->drawing().items.empty());
+    screens.renderAll("chart-patterns");
+
+    // A filter that hides everything shows the empty state; Reset brings the list back.
+    technical.setMinimumQuality(100);
+    test::processEvents();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(view->formations()->footerText(), "0 patterns \u00b7 0 assets");
+    EXPECT_FALSE(view->controls()->exportButton()->isEnabled());
+    screens.render(OrvanelApp::kMinimumSize).save(
+        QString::fromStdString((test::renderDirectory() / "chart-patterns-empty.png").string()));
+    view->resetButton()->click();
+    test::processEvents();
+    EXPECT_FALSE(view->showsEmptyState());
+    EXPECT_EQ(view->controls()->qualityText(), "65/100");
+}
+
+} // namespace
+} // namespace orvanel
