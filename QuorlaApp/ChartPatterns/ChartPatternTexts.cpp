@@ -6,6 +6,8 @@
 
 #include "Store/Dates.hpp"
 
+#include <cmath>
+
 namespace orvanel {
 namespace {
 
@@ -90,7 +92,8 @@ std::vector<FormationFact> formationFacts(const quorla::TechnicalPattern& patter
     const bool gartley = pattern.kind == quorla::TechnicalPatternKind::gartley;
     const bool hasDaily = scan.asset && !scan.asset->bars.empty();
     return {
-        {QStringLiteral("SHAPE QUALITY"), roundedText(pattern.quality) + QStringLiteral(" / 100"),
+        {QStringLiteral("SHAPE QUALITY"),
+         std::isfinite(pattern.quality) ? roundedText(pattern.quality) + QStringLiteral(" / 100") : dashText(),
          QStringLiteral("Geometry only")},
         {QStringLiteral("DIRECTION"), text(quorla::rawValue(pattern.direction)),
          failed ? QStringLiteral("Original setup direction") : QStringLiteral("Signal direction")},
