@@ -4,6 +4,7 @@
 #include "ChartPatterns/FormationRowDelegate.hpp"
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/PaintedControls.hpp"
+#include "Widgets/PlainListView.hpp"
 
 #include "Models/ChartPatternModel.hpp"
 
@@ -30,15 +31,7 @@ FormationList::FormationList(ChartPatternModel& model, QWidget* parent) : QWidge
     column->addWidget(header);
 
     listModel_ = new FormationListModel(model_, this);
-    list_ = new QListView(this);
-    list_->setModel(listModel_);
-    list_->setItemDelegate(new FormationRowDelegate(model_, this));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(true);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
+    list_ = plainListView(listModel_, new FormationRowDelegate(model_, this), this);
     column->addWidget(list_, 1);
 
     auto* footer = new QHBoxLayout;

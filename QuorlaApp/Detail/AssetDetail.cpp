@@ -232,6 +232,8 @@ void AssetDetail::rebuild() {
         layout_->addLayout(attribution);
     }
 
+    if (confluence_) layout_->addWidget(new ConfluenceEvidenceView(*confluence_, content_));
+
     // The section of the screen shown.
     const auto screen = model_.screen();
     if (screen == Screen::pattern || screen == Screen::confluence) {
@@ -261,6 +263,11 @@ void AssetDetail::rebuild() {
     layout_->addWidget(coverage);
     layout_->addStretch(1);
     refreshBusy();
+}
+
+void AssetDetail::setConfluence(std::optional<ConfluenceDetail> confluence) {
+    confluence_ = std::move(confluence);
+    rebuild();
 }
 
 QStringList AssetDetail::visibleTexts() const {

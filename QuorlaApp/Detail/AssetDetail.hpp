@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Widgets/ChartShareRequest.hpp"
+#include "Detail/ConfluenceEvidenceView.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/MarketQuoteView.hpp"
 
@@ -45,6 +46,8 @@ public:
     void setShareButtonMaker(ChartShareButtonMaker maker);
     // What a press of the share button shares now.
     ChartShareRequest shareRequest() const;
+    // On the Signal Confluence screen: the asset's confluence, shown above the screen's section.
+    void setConfluence(std::optional<ConfluenceDetail> confluence);
     // Current quotes, until the application model carries its quote store.
     void setQuotes(MarketQuoteRows quotes);
 
@@ -79,6 +82,7 @@ private:
     std::set<std::string> hiddenMatches_;
     bool showHistorical_ = true;
     MarketQuoteRows quotes_;
+    std::optional<ConfluenceDetail> confluence_;
 
     QWidget* content_;
     QVBoxLayout* layout_;

@@ -1,6 +1,7 @@
 #include "Shell/ContentView.hpp"
 
 #include "ChartPatterns/ChartPatternsView.hpp"
+#include "Confluence/SignalConfluenceView.hpp"
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/ImportSheet.hpp"
@@ -56,6 +57,7 @@ ContentViewSlots defaultContentViewSlots() {
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.chartPatterns = [](ContentView& view) { return new ChartPatternsView(view.model()); };
+    views.confluence = [](ContentView& view) { return new SignalConfluenceView(view.model()); };
     return views;
 }
 

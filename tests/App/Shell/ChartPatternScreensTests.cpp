@@ -3,6 +3,10 @@
 #include "ChartPatterns/FormationList.hpp"
 #include "ChartPatterns/TechnicalPatternChart.hpp"
 #include "ChartPatterns/TechnicalPatternDetail.hpp"
+#include "Confluence/SignalConfluenceView.hpp"
+#include "Detail/AssetDetail.hpp"
+#include "Detail/ConfluenceEvidenceView.hpp"
+#include "Models/SignalConfluenceModel.hpp"
 #include "Models/AppModel.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/OrvanelApp.hpp"
@@ -42,6 +46,10 @@ struct Screens {
     explicit Screens(Screen screen) {
         test::application();
         model = std::make_unique<AppModel>(AppModelEnvironment{}, dowJonesAssets());
+        if (screen == Screen::confluence) {
+            model->recompute();
+            EXPECT_TRUE(test::processEventsUntil([&] { return !model->busy(); }, 120000));
+        }
         model->setScreen(screen);
         window = std::make_unique<QMainWindow>();
         view = new ContentView(*model);
@@ -97,6 +105,37 @@ TEST(ChartPatternsScreen, ScansOnShowListsFormationsAndRendersAtBothSizes) {
     test::processEvents();
     EXPECT_FALSE(view->showsEmptyState());
     EXPECT_EQ(view->controls()->qualityText(), "65/100");
+}
+
+TEST(SignalConfluenceScreen, ListsAssetsByActiveTabsAndOpensASource) {
+    Screens screens(Screen::confluence);
+    auto* view = screens.view->findChild<SignalConfluenceView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->conditionsText(),
+              "Conditions \u00b7 6M \u2192 6M \u00b7 \u00b110% return \u00b7 Daily \u00b7 3M strength / 1D move");
+    // The 2001 histories are stale: every row is unavailable until stale data are included.
+    auto& confluence = screens.model->confluence();
+    EXPECT_TRUE(view->shownRows().empty());
+    EXPECT_EQ(view->footerText(), "0 assets \u00b7 each tab counts once");
+    auto settings = confluence.settings();
+    settings.includeStale = true;
+    confluence.setSettings(settings);
+    confluence.setMinimumTabs(1);
+    test::processEvents();
+    ASSERT_FALSE(view->shownRows().empty());
+    ASSERT_NE(view->detail(), nullptr);
+    auto* evidence = view->detail()->findChild<ConfluenceEvidenceView*>();
+    ASSERT_NE(evidence, nullptr);
+    EXPECT_EQ(evidence->openButtonTitles(),
+              (QStringList{"Open Pattern Match \u2197", "Open Chart Patterns \u2197", "Open Vol Pinch \u2197",
+                           "Open Relative Strength \u2197"}));
+    screens.renderAll("confluence");
+
+    const auto id = view->selectedRowID();
+    evidence->open("Vol Pinch");
+    test::processEvents();
+    EXPECT_EQ(screens.model->screen(), Screen::volatility);
+    EXPECT_EQ(screens.model->selectedID(), id);
 }
 
 } // namespace

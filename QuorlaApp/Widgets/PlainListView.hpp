@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QListView>
+
+namespace orvanel {
+
+// A frameless list of painted rows: no selection of its own, rows of one height, a vertical scroll bar
+// always shown and the window's background behind the rows.
+QListView* plainListView(QAbstractItemModel* model, QAbstractItemDelegate* delegate, QWidget* parent);
+
+} // namespace orvanel
