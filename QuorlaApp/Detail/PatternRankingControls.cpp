@@ -4,6 +4,7 @@
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PaintedControls.hpp"
+#include "Widgets/SmallPicker.hpp"
 
 #include <QComboBox>
 #include <QHBoxLayout>

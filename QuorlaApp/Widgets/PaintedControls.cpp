@@ -3,7 +3,6 @@
 #include "Widgets/SymbolImage.hpp"
 
 #include <QFontDatabase>
-#include <QComboBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -189,17 +188,6 @@ void Fill::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(outline_->resolve(), 1));
         painter.drawPath(shape);
     }
-}
-
-QComboBox* smallPicker(const QStringList& items, int width, const QString& help, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    picker->addItems(items);
-    picker->setFixedWidth(width);
-    picker->setToolTip(help);
-    QFont font = picker->font();
-    font.setPixelSize(11);
-    picker->setFont(font);
-    return picker;
 }
 
 } // namespace orvanel

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-class QComboBox;
 
 namespace orvanel {
 
@@ -109,8 +108,5 @@ private:
     std::optional<AdaptiveColor> outline_;
     double opacity_;
 };
-
-// A pop-up picker at the small control size: 11-point items, a fixed width and a tooltip.
-QComboBox* smallPicker(const QStringList& items, int width, const QString& help, QWidget* parent);
 
 } // namespace orvanel
