@@ -2,7 +2,6 @@
 
 #include "Confluence/ConfluenceRowDelegate.hpp"
 #include "Confluence/ConfluenceTexts.hpp"
-#include "Detail/AssetDetail.hpp"
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
@@ -85,8 +84,10 @@ QWidget* centredPage(QWidget* parent, std::initializer_list<QWidget*> parts) {
 
 } // namespace
 
-SignalConfluenceView::SignalConfluenceView(AppModel& model, std::shared_ptr<TaskTimer> timer, QWidget* parent)
+SignalConfluenceView::SignalConfluenceView(AppModel& model, AssetDetailPaneMaker makeDetail,
+                                           std::shared_ptr<TaskTimer> timer, QWidget* parent)
     : QWidget(parent), model_(model), store_(model.confluence()), technical_(model.technical()),
+      makeDetail_(std::move(makeDetail)),
       timer_(timer ? std::move(timer) : std::make_shared<QtTaskTimer>(this)), loop_(timer_) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -392,7 +393,7 @@ void SignalConfluenceView::refresh() {
     for (const auto& evidence : row->sources)
         key += QString::fromStdString(evidence.detail) + QString::number(static_cast<int>(evidence.stance));
     if (!detail_) {
-        detail_ = new AssetDetail(model_, *result, 360, pane_);
+        detail_ = makeDetail_(*result, pane_);
         pane_->addWidget(detail_);
         const auto follow = [this] {
             if (detail_) detail_->setQuotes({model_.quotes().rows(), model_.quotes().error()});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Widgets/AssetDetailPane.hpp"
 #include "Widgets/RepeatingTask.hpp"
 
 #ifndef Q_MOC_RUN
@@ -23,7 +24,6 @@ class QToolButton;
 namespace orvanel {
 
 class AppModel;
-class AssetDetail;
 class ChartPatternModel;
 class PaintedText;
 class SignalConfluenceModel;
@@ -36,11 +36,12 @@ class SignalConfluenceView : public QWidget {
 public:
     static constexpr double refreshInterval = 60;
 
-    SignalConfluenceView(AppModel& model, std::shared_ptr<TaskTimer> timer = {}, QWidget* parent = nullptr);
+    SignalConfluenceView(AppModel& model, AssetDetailPaneMaker makeDetail, std::shared_ptr<TaskTimer> timer = {},
+                         QWidget* parent = nullptr);
 
     const std::vector<quorla::ConfluenceResult>& shownRows() const { return rows_; }
     std::string selectedRowID() const;
-    AssetDetail* detail() const { return detail_; }
+    AssetDetailPane* detail() const { return detail_; }
     bool loading() const;
     QString footerText() const;
     QString conditionsText() const;
@@ -59,6 +60,7 @@ private:
     AppModel& model_;
     SignalConfluenceModel& store_;
     ChartPatternModel& technical_;
+    AssetDetailPaneMaker makeDetail_;
     std::shared_ptr<TaskTimer> timer_;
     RepeatingTask loop_;
     std::vector<quorla::ConfluenceResult> rows_;
@@ -75,7 +77,7 @@ private:
     QStackedWidget* pane_ = nullptr;
     QWidget* loadingPage_ = nullptr;
     QWidget* emptyPage_ = nullptr;
-    AssetDetail* detail_ = nullptr;
+    AssetDetailPane* detail_ = nullptr;
     std::string detailID_;
     QString detailKey_;
 };

@@ -62,7 +62,7 @@ FreshnessContent freshnessContent(const quorla::Asset& asset, quorla::Date now) 
 }
 
 AssetDetail::AssetDetail(AppModel& model, quorla::ScreenResult result, double chartHeight, QWidget* parent)
-    : QScrollArea(parent), model_(model), result_(std::move(result)), chartHeight_(chartHeight),
+    : AssetDetailPane(parent), model_(model), result_(std::move(result)), chartHeight_(chartHeight),
       content_(new PaneContent), layout_(new QVBoxLayout(content_)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

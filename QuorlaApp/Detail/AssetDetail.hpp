@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Widgets/ChartShareRequest.hpp"
 #include "Detail/ConfluenceEvidenceView.hpp"
+#include "Widgets/AssetDetailPane.hpp"
+#include "Widgets/ChartShareRequest.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/MarketQuoteView.hpp"
 
@@ -34,22 +35,22 @@ FreshnessContent freshnessContent(const quorla::Asset& asset, quorla::Date now);
 
 // The detail pane of one screened asset: header, freshness, notes, the section of the current screen and
 // the data coverage. It lays out results already computed and the application model's published state.
-class AssetDetail : public QScrollArea {
+class AssetDetail : public AssetDetailPane {
     Q_OBJECT
 public:
     AssetDetail(AppModel& model, quorla::ScreenResult result, double chartHeight, QWidget* parent = nullptr);
 
     // Another result for the same pane: hidden matches survive only for the same asset and match ids.
-    void setResult(quorla::ScreenResult result);
+    void setResult(quorla::ScreenResult result) override;
     void setChartHeight(double chartHeight);
     // The window's share button; without one the freshness row ends without it.
     void setShareButtonMaker(ChartShareButtonMaker maker);
     // What a press of the share button shares now.
     ChartShareRequest shareRequest() const;
     // On the Signal Confluence screen: the asset's confluence, shown above the screen's section.
-    void setConfluence(std::optional<ConfluenceDetail> confluence);
+    void setConfluence(std::optional<ConfluenceDetail> confluence) override;
     // Current quotes, until the application model carries its quote store.
-    void setQuotes(MarketQuoteRows quotes);
+    void setQuotes(MarketQuoteRows quotes) override;
 
     // Shows or hides one match in the chart, its legend and its lists.
     void toggle(const std::string& matchID);

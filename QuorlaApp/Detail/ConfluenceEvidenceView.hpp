@@ -1,9 +1,6 @@
 #pragma once
 
-// moc cannot parse the standard library's concepts header.
-#ifndef Q_MOC_RUN
-#include "Screening/ConfluenceResult.hpp"
-#endif
+#include "Widgets/ConfluenceDetail.hpp"
 
 #include <QWidget>
 
@@ -11,14 +8,6 @@
 #include <string>
 
 namespace orvanel {
-
-// What the detail pane shows of one asset's confluence on the Signal Confluence screen.
-struct ConfluenceDetail {
-    quorla::ConfluenceResult result;
-    QString context;         // formation timeframe and periods of the screen
-    QString strengthContext; // the asset's return and rank comparison day
-    std::function<void(const std::string& source)> openSource;
-};
 
 // The overall stance with its tab count, the summary line, one card per source with its Open button,
 // and a warning when directions conflict.

@@ -2,6 +2,7 @@
 
 #include "ChartPatterns/ChartPatternsView.hpp"
 #include "Confluence/SignalConfluenceView.hpp"
+#include "Detail/AssetDetail.hpp"
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/ImportSheet.hpp"
@@ -57,7 +58,12 @@ ContentViewSlots defaultContentViewSlots() {
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.chartPatterns = [](ContentView& view) { return new ChartPatternsView(view.model()); };
-    views.confluence = [](ContentView& view) { return new SignalConfluenceView(view.model()); };
+    views.confluence = [](ContentView& view) {
+        return new SignalConfluenceView(view.model(), [&model = view.model()](const quorla::ScreenResult& result,
+                                                                               QWidget* parent) {
+            return new AssetDetail(model, result, 360, parent);
+        });
+    };
     return views;
 }
 
