@@ -12,8 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
-#include <unordered_set>
+#include <optional>
 
 namespace quorla::CSVHistory {
 namespace {
@@ -24,86 +25,107 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Ends of the user-perceived characters of UTF-8 text, so that a quote or comma joined with a
-// combining mark is not taken as a separator, and CR LF is one line break.
-std::vector<std::size_t> characterEnds(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    std::vector<std::size_t> ends;
-    if (U_SUCCESS(status)) {
-        iterator->setText(utext, status);
-        for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next())
-            ends.push_back(static_cast<std::size_t>(end));
+// The text of the field being read: a view into the CSV text while it is one unbroken piece of it (the
+// common case), copied only when quotes split it.
+class FieldText {
+public:
+    void append(std::string_view piece) {
+        if (!copied_) {
+            if (view_.empty()) {
+                view_ = piece;
+                return;
+            }
+            if (view_.data() + view_.size() == piece.data()) {
+                view_ = std::string_view(view_.data(), view_.size() + piece.size());
+                return;
+            }
+            copy_.assign(view_);
+            copied_ = true;
+        }
+        copy_ += piece;
     }
-    utext_close(utext);
-    if (U_FAILURE(status)) throw DataError::invalid("The CSV text could not be read.");
-    return ends;
-}
+    std::string_view text() const { return copied_ ? std::string_view(copy_) : view_; }
+    bool empty() const { return text().empty(); }
+    void clear() {
+        view_ = {};
+        copy_.clear();
+        copied_ = false;
+    }
 
-// The tokenizer's state; fed one user-perceived character at a time.
+private:
+    std::string_view view_;
+    std::string copy_;
+    bool copied_ = false;
+};
+
+// The tokenizer's state; fed one user-perceived character at a time, as views into the text. Each field
+// goes to the sink as soon as it ends (`sink.field(text)`), and each record's end after its last field
+// (`sink.endRecord()`), so nothing but the current field is kept.
+template <class Sink>
 class Tokenizer {
 public:
-    explicit Tokenizer(std::size_t sizeHint) { records_.reserve(sizeHint / 32); }
+    explicit Tokenizer(Sink& sink) : sink_(sink) {}
 
-    // A character that is a lone double quote; `nextIsQuote` says whether the following character is one too.
+    // A character that is a lone double quote; `next` is the following character when it is one too.
     // Returns whether that following quote was taken as an escaped quote.
-    bool quote(bool nextIsQuote) {
-        if (inQuotes_ && nextIsQuote) {
-            field_ += '"';
+    bool quote(std::string_view next) {
+        if (inQuotes_ && !next.empty()) {
+            field_.append(next);
             return true;
         }
         inQuotes_ = !inQuotes_;
         return false;
     }
-    void comma() {
+    void comma(std::string_view character) {
         if (inQuotes_) {
-            field_ += ',';
+            field_.append(character);
             return;
         }
-        record_.push_back(std::move(field_));
-        field_.clear();
+        endField();
     }
-    void lineBreak(std::string_view text) {
+    void lineBreak(std::string_view character) {
         if (inQuotes_) {
-            field_ += text;
+            field_.append(character);
             return;
         }
-        record_.push_back(std::move(field_));
-        field_.clear();
-        const std::size_t width = record_.size();
-        records_.push_back(std::move(record_));
-        record_.clear();
-        record_.reserve(width);
+        endField();
+        sink_.endRecord();
+        fields_ = 0;
     }
-    void append(std::string_view text) { field_ += text; }
+    void append(std::string_view text) { field_.append(text); }
 
-    Records finish() {
+    void finish() {
         if (inQuotes_) throw DataError::invalid("CSV contains an unterminated quoted field.");
-        if (!field_.empty() || !record_.empty()) {
-            record_.push_back(std::move(field_));
-            records_.push_back(std::move(record_));
+        if (!field_.empty() || fields_ > 0) {
+            endField();
+            sink_.endRecord();
         }
-        return std::move(records_);
     }
 
 private:
-    Records records_;
-    std::vector<std::string> record_;
-    std::string field_;
+    void endField() {
+        sink_.field(field_.text());
+        field_.clear();
+        ++fields_;
+    }
+
+    Sink& sink_;
+    FieldText field_;
+    std::size_t fields_ = 0;
     bool inQuotes_ = false;
 };
 
 // Bytes are characters here, except that CR LF is one line break.
-Records tokenizeAscii(std::string_view text) {
-    Tokenizer tokenizer(text.size());
+template <class Sink>
+void tokenizeAscii(std::string_view text, Sink& sink) {
+    Tokenizer tokenizer(sink);
     for (std::size_t at = 0; at < text.size(); ++at) {
         switch (text[at]) {
         case '"':
-            if (tokenizer.quote(at + 1 < text.size() && text[at + 1] == '"')) ++at;
+            if (tokenizer.quote(at + 1 < text.size() && text[at + 1] == '"' ? text.substr(at + 1, 1) : std::string_view()))
+                ++at;
             break;
-        case ',': tokenizer.comma(); break;
+        case ',': tokenizer.comma(text.substr(at, 1)); break;
         case '\r':
             if (at + 1 < text.size() && text[at + 1] == '\n') {
                 tokenizer.lineBreak(text.substr(at, 2));
@@ -121,41 +143,99 @@ Records tokenizeAscii(std::string_view text) {
         }
         }
     }
-    return tokenizer.finish();
+    tokenizer.finish();
 }
 
-Records tokenizeUnicode(std::string_view text) {
-    const auto ends = characterEnds(text);
-    Tokenizer tokenizer(text.size());
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        const std::string_view character = text.substr(start, ends[i] - start);
-        start = ends[i];
+// The user-perceived characters of UTF-8 text, one at a time, so that a quote or comma joined with a
+// combining mark is not taken as a separator, and CR LF is one line break.
+class Characters {
+public:
+    explicit Characters(std::string_view text) : text_(text) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+        iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_SUCCESS(status)) iterator_->setText(utext_, status);
+        if (U_FAILURE(status)) {
+            utext_close(utext_);
+            throw DataError::invalid("The CSV text could not be read.");
+        }
+        advance();
+    }
+    ~Characters() { utext_close(utext_); }
+    Characters(const Characters&) = delete;
+    Characters& operator=(const Characters&) = delete;
+
+    // The current character; empty at the end.
+    std::string_view current() const { return current_; }
+    // The character after the current one, without moving.
+    std::string_view following() const {
+        const int32_t end = iterator_->following(static_cast<int32_t>(next_));
+        const std::string_view result =
+            end == icu::BreakIterator::DONE ? std::string_view() : text_.substr(next_, static_cast<std::size_t>(end) - next_);
+        iterator_->following(static_cast<int32_t>(start_));
+        return result;
+    }
+    void advance() {
+        start_ = next_;
+        const int32_t end = iterator_->next();
+        if (end == icu::BreakIterator::DONE) {
+            current_ = {};
+            return;
+        }
+        next_ = static_cast<std::size_t>(end);
+        current_ = text_.substr(start_, next_ - start_);
+    }
+
+private:
+    std::string_view text_;
+    UText* utext_ = nullptr;
+    std::unique_ptr<icu::BreakIterator> iterator_;
+    std::size_t start_ = 0;
+    std::size_t next_ = 0;
+    std::string_view current_;
+};
+
+template <class Sink>
+void tokenizeUnicode(std::string_view text, Sink& sink) {
+    Characters characters(text);
+    Tokenizer tokenizer(sink);
+    for (; !characters.current().empty(); characters.advance()) {
+        const std::string_view character = characters.current();
         if (character == "\"") {
-            const bool nextIsQuote = i + 1 < ends.size() && text.substr(ends[i], ends[i + 1] - ends[i]) == "\"";
-            if (tokenizer.quote(nextIsQuote)) start = ends[++i];
+            const std::string_view next = characters.following();
+            if (tokenizer.quote(next == "\"" ? next : std::string_view())) characters.advance();
         } else if (character == ",") {
-            tokenizer.comma();
+            tokenizer.comma(character);
         } else if (character == "\n" || character == "\r" || character == "\r\n") {
             tokenizer.lineBreak(character);
         } else {
             tokenizer.append(character);
         }
     }
-    return tokenizer.finish();
+    tokenizer.finish();
 }
 
-std::string withoutByteOrderMarks(std::string_view text) {
+template <class Sink>
+void tokenize(std::string_view text, Sink& sink) {
+    if (isAscii(text))
+        tokenizeAscii(text, sink);
+    else
+        tokenizeUnicode(text, sink);
+}
+
+// The text without byte order marks; copied only when a mark stands after the start.
+std::string_view withoutByteOrderMarks(std::string_view text, std::string& storage) {
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    std::string result;
-    result.reserve(text.size());
+    while (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+    if (text.find(kMark) == std::string_view::npos) return text;
+    storage.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         const auto found = text.find(kMark, at);
-        result.append(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
+        storage.append(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
         if (found == std::string_view::npos) break;
         at = found + kMark.size();
     }
-    return result;
+    return storage;
 }
 
 std::string normalizedHeader(std::string_view name) {
@@ -167,76 +247,178 @@ std::string normalizedHeader(std::string_view name) {
     return result;
 }
 
-template <std::size_t N>
-std::optional<std::size_t> leftmost(const std::vector<std::string>& names, const std::array<std::string_view, N>& wanted) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (std::find(wanted.begin(), wanted.end(), names[i]) != wanted.end()) return i;
-    return std::nullopt;
-}
-
 std::string rowPrefix(std::size_t row) { return "Row " + std::to_string(row) + ": "; }
+
+// Every record whole, for callers that want them all.
+class RecordCollector {
+public:
+    void field(std::string_view text) { record_.emplace_back(text); }
+    void endRecord() {
+        const std::size_t width = record_.size();
+        records_.push_back(std::move(record_));
+        record_.clear();
+        record_.reserve(width);
+    }
+    Records take() { return std::move(records_); }
+
+private:
+    Records records_;
+    std::vector<std::string> record_;
+};
+
+// Reads the header and then each row as its fields arrive, keeping only the date and close texts of the
+// current row. The first fault is kept, not thrown, so that an unterminated quoted field further on is
+// still the error reported, as it is for a file read whole before its rows are checked.
+class HistoryReader {
+public:
+    explicit HistoryReader(Date now) : today_(Dates::startOfDay(now)) {}
+
+    void field(std::string_view text) {
+        if (fault_) return;
+        if (records_ == 0) {
+            headerField(text);
+        } else {
+            if (!trimmingWhitespace(text).empty()) blank_ = false;
+            if (fields_ == dateColumn_) date_.assign(text);
+            if (fields_ == closeColumn_) close_.assign(text);
+        }
+        ++fields_;
+    }
+
+    void endRecord() {
+        if (!fault_) {
+            if (records_ == 0)
+                endHeader();
+            else
+                endRow(records_ + 1);
+        }
+        ++records_;
+        fields_ = 0;
+        blank_ = true;
+    }
+
+    struct Observation {
+        Date date;
+        double close = 0;
+    };
+
+    // The rows' observations in file order, and whether the close column is an adjusted one.
+    std::vector<Observation>& finish() {
+        if (records_ == 0) throw DataError::invalid("The CSV is empty.");
+        if (fault_) throw *fault_;
+        return observations_;
+    }
+    bool adjusted() const { return adjustedColumn_ != kNone; }
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    void headerField(std::string_view name) {
+        static constexpr std::array<std::string_view, 3> kDateNames{"date", "timestamp", "time"};
+        static constexpr std::array<std::string_view, 2> kAdjustedNames{"adjusted close", "adj close"};
+        static constexpr std::array<std::string_view, 2> kCloseNames{"close", "value"};
+        const std::string normalized = normalizedHeader(name);
+        const auto named = [&](const auto& names) {
+            return std::find(names.begin(), names.end(), normalized) != names.end();
+        };
+        if (dateColumn_ == kNone && named(kDateNames)) dateColumn_ = fields_;
+        if (adjustedColumn_ == kNone && named(kAdjustedNames)) adjustedColumn_ = fields_;
+        if (plainCloseColumn_ == kNone && named(kCloseNames)) plainCloseColumn_ = fields_;
+    }
+
+    void endHeader() {
+        width_ = fields_;
+        // The leftmost adjusted-close column wins over any plain close column.
+        closeColumn_ = adjusted() ? adjustedColumn_ : plainCloseColumn_;
+        if (dateColumn_ == kNone || closeColumn_ == kNone)
+            fault_ = DataError::invalid(
+                "Required CSV columns: date and close (or adjusted_close). Dates must use YYYY-MM-DD.");
+    }
+
+    void endRow(std::size_t row) {
+        if (blank_) return;
+        if (fields_ != width_) {
+            fault_ = DataError::invalid(rowPrefix(row) + "expected " + std::to_string(width_) + " columns; found " +
+                                        std::to_string(fields_) + ".");
+            return;
+        }
+        const std::string_view dateText = trimmingWhitespace(date_);
+        const auto date = Dates::parse(dateText);
+        const auto close = parseDecimalNumber(trimmingWhitespace(close_));
+        if (!date || !close || !std::isfinite(*close)) {
+            fault_ = DataError::invalid(rowPrefix(row) + "invalid date or numeric close.");
+            return;
+        }
+        if (*date > today_) {
+            fault_ = DataError::invalid(rowPrefix(row) + "future observations are not allowed.");
+            return;
+        }
+        if (!firstSighting(Dates::dayNumber(*date))) {
+            fault_ = DataError::invalid("Duplicate date: " + std::string(dateText) +
+                                        ". Keep one daily observation per asset.");
+            return;
+        }
+        observations_.push_back({*date, *close});
+    }
+
+    // One bit per day from year 0, the first a date can name, to today.
+    bool firstSighting(std::int64_t day) {
+        static const std::int64_t kFirstDay = Dates::dayNumber(*Dates::parse("0000-01-01"));
+        if (seen_.empty()) seen_.resize(static_cast<std::size_t>(Dates::dayNumber(today_) - kFirstDay + 1));
+        const auto bit = seen_.begin() + (day - kFirstDay);
+        if (*bit) return false;
+        *bit = true;
+        return true;
+    }
+
+    Date today_;
+    // Kept small while the file is read; the bars are made once their number is known.
+    std::vector<Observation> observations_;
+    std::size_t records_ = 0;
+    std::size_t fields_ = 0;
+    std::size_t width_ = 0;
+    std::size_t dateColumn_ = kNone;
+    std::size_t adjustedColumn_ = kNone;
+    std::size_t plainCloseColumn_ = kNone;
+    std::size_t closeColumn_ = kNone;
+    bool blank_ = true;
+    std::string date_;
+    std::string close_;
+    std::vector<bool> seen_;
+    std::optional<DataError> fault_;
+};
 
 } // namespace
 
-Records tokenize(std::string_view text) { return isAscii(text) ? tokenizeAscii(text) : tokenizeUnicode(text); }
+Records tokenize(std::string_view text) {
+    RecordCollector collector;
+    tokenize(text, collector);
+    return collector.take();
+}
 
 Parsed parse(std::string_view text, Date now) {
-    const Records records = tokenize(withoutByteOrderMarks(text));
-    if (records.empty()) throw DataError::invalid("The CSV is empty.");
-
-    std::vector<std::string> header;
-    for (const auto& name : records.front()) header.push_back(normalizedHeader(name));
-    static constexpr std::array<std::string_view, 3> kDateNames{"date", "timestamp", "time"};
-    static constexpr std::array<std::string_view, 2> kAdjustedNames{"adjusted close", "adj close"};
-    static constexpr std::array<std::string_view, 2> kCloseNames{"close", "value"};
-    const auto dateColumn = leftmost(header, kDateNames);
-    auto closeColumn = leftmost(header, kAdjustedNames);
-    if (!closeColumn) closeColumn = leftmost(header, kCloseNames);
-    if (!dateColumn || !closeColumn)
-        throw DataError::invalid(
-            "Required CSV columns: date and close (or adjusted_close). Dates must use YYYY-MM-DD.");
-
-    const Date today = Dates::startOfDay(now);
-    Parsed parsed;
-    parsed.adjusted = header[*closeColumn].find("adj") != std::string::npos;
-    std::unordered_set<std::int64_t> days;
-    days.reserve(records.size());
-    parsed.bars.reserve(records.size());
-    for (std::size_t index = 1; index < records.size(); ++index) {
-        const auto& record = records[index];
-        const std::size_t row = index + 1;
-        if (std::all_of(record.begin(), record.end(),
-                        [](const std::string& field) { return trimmingWhitespace(field).empty(); }))
-            continue;
-        if (record.size() != header.size())
-            throw DataError::invalid(rowPrefix(row) + "expected " + std::to_string(header.size()) +
-                                     " columns; found " + std::to_string(record.size()) + ".");
-        const std::string_view dateText = trimmingWhitespace(record[*dateColumn]);
-        const auto date = Dates::parse(dateText);
-        const auto close = parseDecimalNumber(trimmingWhitespace(record[*closeColumn]));
-        if (!date || !close || !std::isfinite(*close))
-            throw DataError::invalid(rowPrefix(row) + "invalid date or numeric close.");
-        if (*date > today) throw DataError::invalid(rowPrefix(row) + "future observations are not allowed.");
-        if (!days.insert(Dates::dayNumber(*date)).second)
-            throw DataError::invalid("Duplicate date: " + std::string(dateText) +
-                                     ". Keep one daily observation per asset.");
-        parsed.bars.push_back(PriceBar{*date, *close});
-    }
-    if (parsed.bars.size() < 2)
+    std::string storage;
+    HistoryReader reader(now);
+    tokenize(withoutByteOrderMarks(text, storage), reader);
+    auto& observations = reader.finish();
+    if (observations.size() < 2)
         throw DataError::invalid(
             "Import at least two daily observations. Pattern and volatility screens need longer histories.");
 
-    std::sort(parsed.bars.begin(), parsed.bars.end(),
-              [](const PriceBar& a, const PriceBar& b) { return a.date < b.date; });
+    std::sort(observations.begin(), observations.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
     std::vector<double> gaps;
-    gaps.reserve(parsed.bars.size() - 1);
-    for (std::size_t i = 1; i < parsed.bars.size(); ++i)
-        gaps.push_back(parsed.bars[i].date.secondsSince(parsed.bars[i - 1].date) / Dates::kSecondsPerDay);
+    gaps.reserve(observations.size() - 1);
+    for (std::size_t i = 1; i < observations.size(); ++i)
+        gaps.push_back(observations[i].date.secondsSince(observations[i - 1].date) / Dates::kSecondsPerDay);
     const auto median = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
     std::nth_element(gaps.begin(), median, gaps.end());
     if (*median > 4.0)
         throw DataError::invalid("This file appears to contain weekly or monthly data. Import daily prices for "
                                  "daily return and volatility screens.");
+    Parsed parsed;
+    parsed.adjusted = reader.adjusted();
+    parsed.bars.reserve(observations.size());
+    for (const auto& observation : observations) parsed.bars.push_back(PriceBar{observation.date, observation.close});
     return parsed;
 }
 

@@ -98,6 +98,13 @@ TEST(CSVHistory, RefusesFilesWithTheirRowNumbers) {
         {"date,close\n", "Import at least two daily observations. Pattern and volatility screens need longer "
                          "histories."},
         {"date,close\n2024-01-02,\"1\n", "CSV contains an unterminated quoted field."},
+        // Rows are checked as they are read, yet the reported fault stays the one a whole-file read gives.
+        {"date,close\nx,1\n2024-01-03,2\n\"open", "CSV contains an unterminated quoted field."},
+        {"nothing here\n\"open", "CSV contains an unterminated quoted field."},
+        {"date,close\n2024-01-02,1\n2024-01-02,2\nx,3\n",
+         "Duplicate date: 2024-01-02. Keep one daily observation per asset."},
+        {"date,close\n0000-01-01,1\n2024-06-10,2\n0000-01-01,3\n",
+         "Duplicate date: 0000-01-01. Keep one daily observation per asset."},
         {"date,close\n2024-01-02,1\n2024-01-09,2\n", "This file appears to contain weekly or monthly data. Import "
                                                       "daily prices for daily return and volatility screens."},
         {"date,close\n2024-01-31,1\n2024-02-29,2\n2024-03-31,3\n2024-04-30,4\n",
@@ -129,6 +136,8 @@ TEST(CSVHistory, TokenizesQuotesLineBreaksAndCombinedCharacters) {
     // A comma followed by a combining accent is one character, not a separator.
     EXPECT_EQ(CSVHistory::tokenize("a,\xCC\x81" "b,c\n"), (Records{{"a,\xCC\x81" "b", "c"}}));
     EXPECT_EQ(CSVHistory::tokenize("é,ü\r\n1,2"), (Records{{"é", "ü"}, {"1", "2"}}));
+    EXPECT_EQ(CSVHistory::tokenize("\"\",a\"\"b,\"\"\"\"\n,"), (Records{{"", "ab", "\""}, {"", ""}}));
+    EXPECT_EQ(CSVHistory::tokenize("\"\xC3\xA9\"\"\",x\"\xCC\x81y\n"), (Records{{"\xC3\xA9\"", "x\"\xCC\x81y"}}));
     EXPECT_THROW(CSVHistory::tokenize("\"open"), DataError);
 }
 
