@@ -1,6 +1,9 @@
 #include "Library/FeedForm.hpp"
 
+#include "Models/Background.hpp"
+
 #include "Acquisition/AlphaVantage.hpp"
+#include "Support/Json.hpp"
 #include "Support/UnicodeText.hpp"
 
 #include <string_view>
@@ -36,6 +39,16 @@ QString feedClassNote(quorla::AssetClass category) {
     }
     return "Stocks: USD-listed symbols (IBM, AAPL). Full adjusted daily history requires the provider's premium "
            "endpoint. Import other currencies as CSV.";
+}
+
+std::string feedFailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const nlohmann::json::exception&) {
+        return "Unexpected provider response.";
+    } catch (...) {
+    }
+    return describe(failure);
 }
 
 } // namespace orvanel

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <exception>
 #include <string>
 
 namespace orvanel {
@@ -31,5 +32,8 @@ inline constexpr std::array kFeedCategories{quorla::AssetClass::stocks, quorla::
 
 // What the provider offers for a class.
 QString feedClassNote(quorla::AssetClass category);
+
+// The message line for a failed load: a reply that is not JSON at all reads as an unexpected response.
+std::string feedFailureText(std::exception_ptr failure);
 
 } // namespace orvanel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Library/LibrarySheet.hpp"
+
+// moc cannot parse the standard library's concepts header.
+#ifndef Q_MOC_RUN
+#include "Library/FeedForm.hpp"
+#endif
+
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QProgressBar;
+
+namespace orvanel {
+
+class AppModel;
+class DetailLabel;
+class PaintedText;
+
+// Loads one asset's full daily history from Alpha Vantage with the user's key (or the provider's public
+// sample), keeps the key in the system keyring when asked, saves the history and shows it on Pattern Match.
+// While a load runs the sheet cannot be closed.
+class FeedSheet : public LibrarySheet {
+    Q_OBJECT
+public:
+    explicit FeedSheet(AppModel& model, QWidget* parent = nullptr);
+
+    FeedForm form() const;
+    bool loading() const { return loading_; }
+    std::optional<QString> message() const;
+    void load();
+    void loadPublicSample();
+
+    QLineEdit* keyField() const { return key_; }
+    QCheckBox* rememberBox() const { return remember_; }
+    QComboBox* categoryPicker() const { return category_; }
+    QLineEdit* symbolField() const { return symbol_; }
+    QLineEdit* nameField() const { return name_; }
+    QPushButton* sampleButton() const { return sample_; }
+    SheetButton* cancelButton() const { return cancel_; }
+    SheetButton* connectButton() const { return connect_; }
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void refresh();
+    void finish(std::optional<std::string> failure);
+
+    AppModel& model_;
+    bool loading_ = false;
+    QPushButton* sample_;
+    QLineEdit* key_;
+    QCheckBox* remember_;
+    QComboBox* category_;
+    QLineEdit* symbol_;
+    QLineEdit* name_;
+    PaintedText* classNote_;
+    DetailLabel* message_;
+    QProgressBar* progress_;
+    SheetButton* cancel_;
+    SheetButton* connect_;
+};
+
+} // namespace orvanel
