@@ -26,12 +26,12 @@ FeedSheet::FeedSheet(AppModel& model, QWidget* parent) : LibrarySheet(535, 19, p
             "history. Provider plan limits and symbol coverage apply.",
             12);
 
-    sample_ = new QPushButton("Try the public IBM sample (no API key needed)", this);
-    sample_->setFlat(true);
-    sample_->setAutoDefault(false);
-    sample_->setCursor(Qt::PointingHandCursor);
-    sample_->setStyleSheet("QPushButton { border: none; padding: 0; text-align: left; font-size: 11px; }");
-    connect(sample_, &QPushButton::clicked, this, &FeedSheet::loadPublicSample);
+    ChipButton::Look link;
+    link.foreground = Palette::mint;
+    link.padding = {};
+    link.style.size = 11;
+    sample_ = new ChipButton("Try the public IBM sample (no API key needed)", {}, link, this);
+    connect(sample_, &QAbstractButton::clicked, this, &FeedSheet::loadPublicSample);
     column()->addWidget(sample_, 0, Qt::AlignLeft);
 
     const FeedForm initial;
@@ -107,10 +107,6 @@ void FeedSheet::refresh() {
     connect_->setText(loading_ ? QString::fromUtf8("Loading daily history\u2026") : QString("Connect & load"));
     connect_->setEnabled(!loading_ && form().complete());
     progress_->setVisible(loading_);
-    // The link colour of the sample button follows the appearance.
-    QPalette colours = sample_->palette();
-    colours.setColor(QPalette::ButtonText, Palette::mint.resolve());
-    sample_->setPalette(colours);
 }
 
 void FeedSheet::loadPublicSample() {

@@ -18,12 +18,13 @@ class QProgressBar;
 namespace orvanel {
 
 class AppModel;
+class ChipButton;
 class DetailLabel;
 class PaintedText;
 
 // Loads one asset's full daily history from Alpha Vantage with the user's key (or the provider's public
 // sample), keeps the key in the system keyring when asked, saves the history and shows it on Pattern Match.
-// While a load runs the sheet cannot be closed.
+// While a load runs the sheet cannot be closed. The keyring is only ever called on the interface thread.
 class FeedSheet : public LibrarySheet {
     Q_OBJECT
 public:
@@ -40,7 +41,7 @@ public:
     QComboBox* categoryPicker() const { return category_; }
     QLineEdit* symbolField() const { return symbol_; }
     QLineEdit* nameField() const { return name_; }
-    QPushButton* sampleButton() const { return sample_; }
+    ChipButton* sampleButton() const { return sample_; }
     SheetButton* cancelButton() const { return cancel_; }
     SheetButton* connectButton() const { return connect_; }
 
@@ -56,7 +57,7 @@ private:
 
     AppModel& model_;
     bool loading_ = false;
-    QPushButton* sample_;
+    ChipButton* sample_;
     QLineEdit* key_;
     QCheckBox* remember_;
     QComboBox* category_;

@@ -5,6 +5,7 @@
 #include "Detail/AssetDetail.hpp"
 #include "Detail/PatternRankingControls.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
+#include "Library/FeedSheet.hpp"
 #include "Library/ImportSheet.hpp"
 #include "Library/YahooSheet.hpp"
 #include "Models/AppModel.hpp"
@@ -57,6 +58,7 @@ ContentViewSlots defaultContentViewSlots() {
     };
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
+    views.feedSheet = [](ContentView& view) { return new FeedSheet(view.model()); };
     views.chartPatterns = [](ContentView& view) { return new ChartPatternsView(view.model()); };
     views.confluence = [](ContentView& view) {
         return new SignalConfluenceView(view.model(), [&model = view.model()](const quorla::ScreenResult& result,

@@ -6,16 +6,20 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace orvanel::test {
 
-// A keyring in memory that can be made unavailable or refuse writes. Calls may come from any thread.
+// A keyring in memory that can be made unavailable or refuse writes. Calls may come from any thread; it
+// counts those from threads other than its maker's (the real keyring must only be called on the interface
+// thread).
 class MemorySecrets : public SecretStore {
 public:
     Status read(const std::string& service, const std::string& account, std::string& value) override {
         std::lock_guard lock(mutex_);
         ++reads;
+        countForeignThread();
         if (!available) return Status::failed;
         const auto found = items.find({service, account});
         if (found == items.end()) return Status::notFound;
@@ -24,6 +28,8 @@ public:
     }
     Status write(const std::string& service, const std::string& account, const std::string& value) override {
         std::lock_guard lock(mutex_);
+        ++writes;
+        countForeignThread();
         if (!available || failWrites) return Status::failed;
         items[{service, account}] = value;
         return Status::ok;
@@ -38,8 +44,15 @@ public:
     std::atomic<bool> available{true};
     std::atomic<bool> failWrites{false};
     std::atomic<int> reads{0};
+    std::atomic<int> writes{0};
+    std::atomic<int> foreignThreadCalls{0};
 
 private:
+    void countForeignThread() {
+        if (std::this_thread::get_id() != owner_) ++foreignThreadCalls;
+    }
+
+    const std::thread::id owner_ = std::this_thread::get_id();
     mutable std::mutex mutex_;
 };
 
