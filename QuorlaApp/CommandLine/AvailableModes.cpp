@@ -1,6 +1,7 @@
 #include "CommandLine/ImageModes.hpp"
 #include "CommandLine/ModeApplication.hpp"
 #include "CommandLine/OrvanelEntry.hpp"
+#include "CommandLine/ScreenPreview.hpp"
 #include "CommandLine/VerificationReports.hpp"
 
 #include "Acquisition/ZervClient.hpp"
@@ -19,11 +20,13 @@ Modes availableModes() {
                                                              : ModeApplication::Kind::events);
         });
     };
+    modes.byFlag["--render-content-card"] = ImageModes::contentCard;
     modes.byFlag["--verify-shared-sync"] = [](const Arguments& arguments, const std::optional<std::string>& output) {
         VerificationReports::sharedSync(arguments, output, quorla::ZervClient::forProduct(), 1800s);
     };
     modes.byFlag["--verify-pattern-coverage"] = VerificationReports::patternCoverage;
     modes.byFlag["--verify-cache-startup"] = VerificationReports::cacheStartup;
+    modes.byFlag["--render-screen-preview"] = ScreenPreview::render;
     modes.byFlag["--render-chart-preview"] = ImageModes::chartPreview;
     return modes;
 }

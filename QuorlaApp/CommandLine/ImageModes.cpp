@@ -1,15 +1,18 @@
 #include "CommandLine/ImageModes.hpp"
 
+#include "ChartPatterns/ChartPatternTexts.hpp"
+#include "ChartPatterns/TechnicalPatternChart.hpp"
 #include "CommandLine/ChartPreview.hpp"
 #include "CommandLine/ModeApplication.hpp"
+#include "CommandLine/PngFile.hpp"
+#include "Shell/ChartShareCard.hpp"
 #include "Widgets/Palette.hpp"
 
 #include "Forecasting/ClosestPatternBank.hpp"
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
 #include "Support/AtomicFile.hpp"
-
-#include <QBuffer>
+#include "Support/Json.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,18 +23,36 @@ namespace {
 
 using quorla::DataError;
 
-bool present(const OrvanelEntry::Arguments& arguments, std::string_view flag) {
-    return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
-}
+using OrvanelEntry::present;
 
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
-    return bytes;
+void renderContentCard(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
+    const auto input = OrvanelEntry::value(arguments, "--content-input");
+    if (!output || !input) throw DataError::invalid("Missing arguments");
+    const auto json = quorla::Json::parse(quorla::readWholeFile(*input));
+    const auto asset = json.at("asset").get<quorla::Asset>();
+    const auto pattern = json.at("pattern").get<quorla::TechnicalPattern>();
+    const auto bars = json.at("bars").get<std::vector<quorla::PriceBar>>();
+    if (pattern.assetID != asset.id() || bars.empty()) throw DataError::invalid("The formation does not fit its asset");
+
+    const bool newsletter = present(arguments, "--newsletter");
+    ModeApplication application(ModeApplication::Kind::offscreenWidgets);
+    auto* chart = new TechnicalPatternChart(pattern, bars, {});
+    chart->setRelativeTimeLabels(newsletter);
+    ChartShareCard card(asset, formationShareTitle(pattern), formationShareSummary(pattern, quorla::ChartScale::linear),
+                        QString::fromUtf8(kFormationShareNote), pattern.asOf, chart, newsletter, quorla::Date::now());
+    PngFile::write(*output, ChartShareRenderer::png(card, ColorScheme::light));
 }
 
 } // namespace
+
+void contentCard(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
+    // Whatever fails, the publishing tool that runs this reads one fixed line.
+    try {
+        renderContentCard(arguments, output);
+    } catch (...) {
+        throw DataError::invalid("Content chart rendering failed.");
+    }
+}
 
 void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto database = OrvanelEntry::value(arguments, "--database");
@@ -48,9 +69,9 @@ void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<
     ModeApplication application(ModeApplication::Kind::offscreenWidgets);
     const AppearanceState::ScopedOverride dark(true);
     ChartPreview preview(asset, pattern, scale, std::nullopt);
-    const auto png = pngOf(preview.render());
+    const auto png = PngFile::encode(preview.render());
     if (png.isEmpty()) throw DataError::invalid("Chart renderer could not produce a PNG");
-    quorla::writeFileAtomically(*output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    PngFile::write(*output, png);
 
     std::string symbols;
     for (const auto& match : pattern.matches) symbols += (symbols.empty() ? "" : ", ") + match.symbol;

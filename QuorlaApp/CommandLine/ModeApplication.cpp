@@ -2,6 +2,8 @@
 
 #include "Shell/OrvanelApp.hpp"
 
+#include <QStyleFactory>
+
 namespace orvanel {
 
 ModeApplication::ModeApplication(Kind kind) {
@@ -9,6 +11,8 @@ ModeApplication::ModeApplication(Kind kind) {
         if (kind == Kind::offscreenWidgets) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             owned_ = std::make_unique<QApplication>(argc_, argv_);
+            // The window's own style, so previews look as the application does.
+            QApplication::setStyle(QStyleFactory::create("Fusion"));
         } else {
             owned_ = std::make_unique<QCoreApplication>(argc_, argv_);
         }

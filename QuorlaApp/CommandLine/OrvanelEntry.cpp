@@ -19,9 +19,13 @@ std::optional<std::string> value(const Arguments& arguments, std::string_view na
     return *std::next(match);
 }
 
+bool present(const Arguments& arguments, std::string_view flag) {
+    return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
+}
+
 std::optional<std::string_view> selectedMode(const Arguments& arguments, const Modes& modes) {
     for (const auto flag : kModeFlags)
-        if (modes.byFlag.contains(flag) && std::find(arguments.begin(), arguments.end(), flag) != arguments.end())
+        if (modes.byFlag.contains(flag) && present(arguments, flag))
             return flag;
     return std::nullopt;
 }

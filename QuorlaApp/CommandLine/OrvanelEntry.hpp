@@ -19,6 +19,9 @@ using Arguments = std::vector<std::string>;
 // last element or there is none.
 std::optional<std::string> value(const Arguments& arguments, std::string_view name);
 
+// Whether a flag is present anywhere, also where it stands as another option's value.
+bool present(const Arguments& arguments, std::string_view flag);
+
 // The mode flags after the alert diagnostics, in the order they are tried.
 inline constexpr std::array<std::string_view, 6> kModeFlags{
     "--render-content-card", "--verify-shared-sync",    "--verify-pattern-coverage",

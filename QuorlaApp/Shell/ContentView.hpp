@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,8 +57,11 @@ struct ContentViewSlots {
     SheetFactory alertsSheet; // while AppModel::showAlerts
 };
 
-// The views this build fills (ContentViewSlots.cpp).
-ContentViewSlots defaultContentViewSlots();
+class TaskTimer;
+
+// The views this build fills (ContentViewSlots.cpp). The screens' scan loops read the given clock, else
+// the wall clock.
+ContentViewSlots defaultContentViewSlots(std::shared_ptr<TaskTimer> timer = {});
 
 // Which slot shows a screen: the three list screens share the screener.
 enum class ScreenContent { onchain, library, methodology, confluence, chartPatterns, screener };

@@ -39,7 +39,7 @@ QWidget* makeSelectedAssetDetail(AppModel& model, FileChooser* chooser, QWidget*
 } // namespace
 
 // The views this build has; the other screens show an empty placeholder until theirs arrive.
-ContentViewSlots defaultContentViewSlots() {
+ContentViewSlots defaultContentViewSlots(std::shared_ptr<TaskTimer> timer) {
     ContentViewSlots views;
     views.header = [](ContentView& view) { return new ScreenHeader(view.model(), view.closures().refreshData); };
     views.screener = [](ContentView& view) {
@@ -59,12 +59,12 @@ ContentViewSlots defaultContentViewSlots() {
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.feedSheet = [](ContentView& view) { return new FeedSheet(view.model()); };
-    views.chartPatterns = [](ContentView& view) { return new ChartPatternsView(view.model()); };
-    views.confluence = [](ContentView& view) {
+    views.chartPatterns = [timer](ContentView& view) { return new ChartPatternsView(view.model(), timer); };
+    views.confluence = [timer](ContentView& view) {
         return new SignalConfluenceView(view.model(), [&model = view.model()](const quorla::ScreenResult& result,
                                                                                QWidget* parent) {
             return new AssetDetail(model, result, 360, parent);
-        });
+        }, timer);
     };
     return views;
 }

@@ -1,0 +1,238 @@
+// The screen preview: how it reads its options, and the mode as a process over the built seed.
+#include "CommandLine/ScreenPreview.hpp"
+
+#include "Store/Dates.hpp"
+#include "Widgets/Palette.hpp"
+
+#include "support/TestSupport.hpp"
+
+#include "App/CommandLine/ApplicationProcess.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+namespace orvanel {
+namespace {
+
+using quorla::Horizon;
+using test::IsolatedFolder;
+using test::orvanel;
+
+ScreenPreview::Options read(std::vector<std::string> extra) {
+    OrvanelEntry::Arguments arguments{"orvanel", "--render-screen-preview", "shot.png", "--database", "h.sqlite"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return ScreenPreview::options(arguments, "shot.png");
+}
+
+TEST(ScreenPreviewOptions, UnreadableValuesTakeTheirDefaults) {
+    const auto plain = read({});
+    EXPECT_EQ(plain.lookback, Horizon::sixMonths);
+    EXPECT_EQ(plain.width, 1500);
+    EXPECT_EQ(plain.height, 1000);
+    EXPECT_EQ(plain.appearance, AppAppearance::dark);
+    EXPECT_EQ(plain.ranking, quorla::SignalRanking::expectedReturn);
+    EXPECT_FALSE(plain.asOf);
+    EXPECT_FALSE(plain.skipsScreening);
+
+    const struct {
+        std::string text;
+        Horizon months;
+    } horizons[] = {{"+12", Horizon::twelveMonths}, {"12", Horizon::twelveMonths}, {"-3", Horizon::sixMonths},
+                    {"24", Horizon::sixMonths}, {"six", Horizon::sixMonths}, {"3.0", Horizon::sixMonths},
+                    {"++3", Horizon::sixMonths}, {" 3", Horizon::sixMonths}, {"120", Horizon::tenYears}};
+    for (const auto& c : horizons) {
+        EXPECT_EQ(read({"--lookback", c.text}).lookback, c.months) << c.text;
+        EXPECT_EQ(read({"--forecast", c.text}).forecast, c.months) << c.text;
+    }
+
+    const struct {
+        std::string text;
+        int width;
+    } sides[] = {{"nan", 1500},   {"0", 1500},     {"99999", 1500}, {"inf", 1500},    {"-inf", 1500},
+                 {"0.4", 1500},   {"0.5", 1},      {"800.4", 800},  {"+640", 640},    {"1e3", 1000},
+                 {"16384", 16384}, {"16384.6", 1500}, {"wide", 1500}, {"800px", 1500}, {"-800", 1500}};
+    for (const auto& c : sides) {
+        EXPECT_EQ(read({"--width", c.text}).width, c.width) << c.text;
+        EXPECT_EQ(read({"--height", c.text}).height, c.width == 1500 ? 1000 : c.width) << c.text;
+    }
+
+    const struct {
+        std::string text;
+        double minimum, quality;
+    } decimals[] = {{"nan", 0, 65}, {"inf", 0, 65}, {"-inf", 0, 65}, {"0.55", 0.55, 0.55}, {"+70", 70, 70},
+                    {"-1", -1, -1}, {"half", 0, 65}};
+    for (const auto& c : decimals) {
+        EXPECT_EQ(read({"--minimum", c.text}).minimum, c.minimum) << c.text;
+        EXPECT_EQ(read({"--quality", c.text}).quality, c.quality) << c.text;
+    }
+
+    const struct {
+        std::string text;
+        quorla::SignalRanking ranking;
+    } rankings[] = {{"bullish", quorla::SignalRanking::bullishAgreement},
+                    {"bullish-agreement", quorla::SignalRanking::bullishAgreement},
+                    {"bearish", quorla::SignalRanking::bearishAgreement},
+                    {"bearish-agreement", quorla::SignalRanking::bearishAgreement},
+                    {"Highest bullish probability", quorla::SignalRanking::expectedReturn}};
+    for (const auto& c : rankings) EXPECT_EQ(read({"--ranking", c.text}).ranking, c.ranking) << c.text;
+
+    EXPECT_FALSE(read({"--as-of", "2024-02-30"}).asOf);
+    EXPECT_FALSE(read({"--as-of", "2024/03/01"}).asOf);
+    EXPECT_EQ(read({"--as-of", "2020-01-01"}).asOf, quorla::Dates::parse("2020-01-01"));
+    EXPECT_EQ(read({"--appearance", "system"}).appearance, AppAppearance::system);
+    EXPECT_EQ(read({"--appearance", "Light"}).appearance, AppAppearance::dark);
+    EXPECT_EQ(read({"--kind", "Bull flag"}).kind, quorla::TechnicalPatternKind::bullFlag);
+    EXPECT_FALSE(read({"--kind", "bull flag"}).kind);
+    EXPECT_EQ(read({"--state", "Confirmed"}).state, quorla::TechnicalPatternStatus::confirmed);
+    EXPECT_EQ(read({"--timeframe", "3 Day"}).timeframe, quorla::TechnicalTimeframe::threeDay);
+    // A flag counts wherever it stands, also as another option's value.
+    EXPECT_TRUE(read({"--search", "--share-preview"}).share);
+    EXPECT_EQ(read({"--search", "--chart-log"}).scale, quorla::ChartScale::logarithmic);
+}
+
+TEST(ScreenPreviewOptions, WhatSkipsTheScreening) {
+    EXPECT_TRUE(read({"--screen", "Chart Patterns"}).skipsScreening);
+    EXPECT_FALSE(read({"--screen", "Signal Confluence"}).skipsScreening);
+    const auto onchain = read({"--screen", "Vol Pinch", "--onchain-report", "feed.json"});
+    EXPECT_TRUE(onchain.skipsScreening);
+    EXPECT_EQ(onchain.screen, Screen::volatility);
+    EXPECT_FALSE(read({"--screen", "Pattern match"}).screen);
+}
+
+// --- The mode as a process ---
+
+std::string seed() { return (std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite").string(); }
+
+QString text(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) result.push_back(line);
+    return result;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(ScreenPreviewMode, RendersPatternMatchDarkWithItsCsvAndSummary) {
+    IsolatedFolder folder;
+    const auto shot = folder / "shot.png";
+    const auto run = orvanel({"--render-screen-preview", text(shot), "--database", QString::fromStdString(seed())},
+                             folder / "home", std::nullopt);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto printed = lines(run.out);
+    ASSERT_EQ(printed.size(), 6u) << run.out;
+    EXPECT_EQ(printed[0], "Rendered Forecast return: 36 of 36 assets; minimum 0.0");
+    const std::regex row(R"([A-Z0-9.^-]+: \d up / \d down / \d flat; n=5; estimate=-?\d+\.\d+(e-?\d+)?)");
+    for (std::size_t i = 1; i < printed.size(); ++i) EXPECT_TRUE(std::regex_match(printed[i], row)) << printed[i];
+
+    const QImage image(text(shot));
+    ASSERT_EQ(image.size(), QSize(1500, 1000));
+    // The sidebar's corner and the header's far edge in the dark palette.
+    EXPECT_EQ(image.pixelColor(2, 2), Palette::sidebar.resolve(true));
+    EXPECT_EQ(image.pixelColor(1496, 3), Palette::ink.resolve(true));
+
+    const auto csv = quorla::test::readFile(shot.string() + ".csv");
+    const auto golden = quorla::test::readFile(quorla::test::fixturePath("csv/screen-results-golden.csv"));
+    EXPECT_EQ(firstLine(csv), firstLine(golden));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 36) << "the header and one row per asset";
+}
+
+TEST(ScreenPreviewMode, SizesAppearanceAndCutOff) {
+    IsolatedFolder folder;
+    const auto shot = folder / "shot.png";
+    const auto database = QString::fromStdString(seed());
+    const auto light = orvanel({"--render-screen-preview", text(shot), "--database", database, "--appearance", "light",
+                                "--width", "800", "--height", "600", "--screen", "Vol Pinch"},
+                               folder / "home", std::nullopt);
+    ASSERT_EQ(light.status, 0) << light.err;
+    QImage image(text(shot));
+    ASSERT_EQ(image.size(), QSize(800, 600));
+    EXPECT_EQ(image.pixelColor(2, 2), Palette::sidebar.resolve(false));
+    EXPECT_EQ(image.pixelColor(796, 3), Palette::ink.resolve(false));
+
+    // "system" renders light.
+    orvanel({"--render-screen-preview", text(shot), "--database", database, "--appearance", "system"}, folder / "home",
+            std::nullopt);
+    EXPECT_EQ(QImage(text(shot)).pixelColor(2, 2), Palette::sidebar.resolve(false));
+
+    for (const char* width : {"nan", "0", "99999"}) {
+        const auto run = orvanel({"--render-screen-preview", text(shot), "--database", database, "--width", width},
+                                 folder / "home", std::nullopt);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(QImage(text(shot)).size(), QSize(1500, 1000)) << width;
+    }
+
+    const auto early = orvanel({"--render-screen-preview", text(shot), "--database", database, "--as-of", "1995-01-01"},
+                               folder / "home", std::nullopt);
+    ASSERT_EQ(early.status, 0) << early.err;
+    EXPECT_NE(early.out.find(" of 35 assets"), std::string::npos) << early.out;
+}
+
+TEST(ScreenPreviewMode, ChartPatternsSkipTheScreeningAndShareTheSelectedFormation) {
+    IsolatedFolder folder;
+    const auto shot = folder / "shot.png";
+    const auto database = QString::fromStdString(seed());
+    const auto screen = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
+                                 "Chart Patterns", "--symbol", "NOPE"},
+                                folder / "home", std::nullopt);
+    ASSERT_EQ(screen.status, 0) << screen.err;
+    EXPECT_EQ(screen.out, "Rendered Forecast return: 0 of 0 assets; minimum 0.0\n");
+    const auto csv = quorla::test::readFile(shot.string() + ".csv");
+    EXPECT_EQ(firstLine(csv), firstLine(quorla::test::readFile(quorla::test::fixturePath("chart-patterns/formations.csv"))));
+    EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << "the seed has formations";
+
+    const auto share = folder / "share.png";
+    const auto shared = orvanel({"--render-screen-preview", text(share), "--database", database, "--screen",
+                                 "Chart Patterns", "--share-preview", "--appearance", "light"},
+                                folder / "home", std::nullopt);
+    ASSERT_EQ(shared.status, 0) << shared.err;
+    EXPECT_EQ(shared.err, "");
+    EXPECT_TRUE(shared.out.starts_with("Rendered share image for ")) << shared.out;
+    const QImage card(text(share));
+    EXPECT_EQ(card.size(), QSize(1200, 800));
+    EXPECT_EQ(card.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_FALSE(std::filesystem::exists(share.string() + ".csv"));
+}
+
+TEST(ScreenPreviewMode, FailuresSayWhyAndWriteNothing) {
+    IsolatedFolder folder;
+    const auto shot = text(folder / "shot.png");
+    const auto database = QString::fromStdString(seed());
+    quorla::test::writeFile(folder / "bad.json", "{\"quotes\": 3}");
+    const auto bad = text(folder / "bad.json");
+    const struct {
+        QStringList arguments;
+        std::string message; // empty: the reader's own one-line message
+    } cases[] = {
+        {{"--render-screen-preview", shot}, "Specify output.png and --database history.sqlite"},
+        {{"--database", database, "--render-screen-preview"}, "Specify output.png and --database history.sqlite"},
+        {{"--render-screen-preview", shot, "--database", database, "--symbol", "NOPE"}, "Preview asset not found"},
+        {{"--render-screen-preview", shot, "--database", database, "--share-preview"},
+         "Select a technical formation for this preview"},
+        {{"--render-screen-preview", shot, "--database", text(folder / "missing.sqlite")}, ""},
+        {{"--render-screen-preview", shot, "--database", database, "--quote-report", bad}, ""},
+        {{"--render-screen-preview", shot, "--database", database, "--quote-report", text(folder / "none.json")}, ""},
+        {{"--render-screen-preview", shot, "--database", database, "--onchain-report", bad}, ""},
+    };
+    for (const auto& c : cases) {
+        const auto run = orvanel(c.arguments, folder / "home", std::nullopt);
+        const auto shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.status, 1) << shown;
+        if (!c.message.empty()) {
+            EXPECT_EQ(run.err, c.message + "\n") << shown;
+        }
+        EXPECT_EQ(lines(run.err).size(), 1u) << shown << ": " << run.err;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_FALSE(std::filesystem::exists(folder / "shot.png")) << shown;
+        EXPECT_FALSE(std::filesystem::exists(folder / "shot.png.csv")) << shown;
+    }
+}
+
+} // namespace
+} // namespace orvanel
