@@ -1,4 +1,7 @@
 #include "support/FuzzTargets.hpp"
+#ifdef ORVANEL_FUZZ_APP
+#include "App/Decoders/AppFuzzTargets.hpp"
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +13,29 @@
 
 namespace {
 
-const quorla::test::FuzzTarget* chosen = nullptr;
+using quorla::test::FuzzTarget;
+
+const FuzzTarget* chosen = nullptr;
+
+std::vector<FuzzTarget> everyTarget() {
+    std::vector<FuzzTarget> targets = quorla::test::fuzzTargets();
+#ifdef ORVANEL_FUZZ_APP
+    const auto& app = orvanel::test::appFuzzTargets();
+    targets.insert(targets.end(), app.begin(), app.end());
+#endif
+    return targets;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static const std::vector<FuzzTarget> targets = everyTarget();
     const char* name = std::getenv("ORVANEL_FUZZ_TARGET");
-    for (const auto& target : quorla::test::fuzzTargets())
+    for (const auto& target : targets)
         if (name && target.name == name) chosen = &target;
     if (chosen) return 0;
     // Unknown or missing: list the names, one a line, for scripts/fuzz.
-    for (const auto& target : quorla::test::fuzzTargets())
+    for (const auto& target : targets)
         std::printf("%.*s\n", static_cast<int>(target.name.size()), target.name.data());
     std::exit(name && std::string_view(name) == "list" ? 0 : 2);
 }

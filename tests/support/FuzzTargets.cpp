@@ -6,8 +6,8 @@
 #include "Acquisition/DailyRefreshState.hpp"
 #include "Acquisition/MarketSymbol.hpp"
 #include "Acquisition/MarketUniverse.hpp"
+#include "Acquisition/OnchainRecords.hpp"
 #include "Acquisition/YahooFinance.hpp"
-#include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
 #include "Store/Sha256.hpp"
 #include "Store/SharedAssetRevision.hpp"
@@ -25,15 +25,6 @@ namespace {
 
 // A fixed moment, so a run depends on its input alone.
 const Date kNow = *Dates::parse("2024-06-03");
-
-template <class Decode>
-void refusedOrDecoded(Decode&& decode) {
-    try {
-        decode();
-    } catch (const DataError&) {
-    } catch (const Json::exception&) {
-    }
-}
 
 // The input as a file, for decoders that read one; an in-memory file keeps runs fast.
 class MemoryFile {
@@ -61,6 +52,15 @@ Asset storedHistory() {
     Asset asset("AAPL", "Apple", AssetClass::stocks, "USD", std::move(bars), "Yahoo Finance", "Adjusted close", false);
     asset.providerSymbol = "AAPL";
     return asset;
+}
+
+// What the onchain screen reads of a decoded token besides its members.
+void readToken(const OnchainToken& token) {
+    token.isStale(kNow);
+    token.inMicrocapUniverse();
+    token.poolURL();
+    token.analysis("1h");
+    onchainDate(token.createdAt);
 }
 
 const std::vector<FuzzTarget> kTargets = {
@@ -114,6 +114,13 @@ const std::vector<FuzzTarget> kTargets = {
      }},
     {"daily-refresh-state",
      [](std::string_view input) { refusedOrDecoded([&] { Json::parse(input).get<DailyRefreshState>(); }); }},
+    {"onchain-report",
+     [](std::string_view input) {
+         refusedOrDecoded([&] {
+             for (const auto& token : decodeOnchainReport(input).rows) readToken(token);
+         });
+     }},
+    {"onchain-detail", [](std::string_view input) { refusedOrDecoded([&] { readToken(decodeOnchainDetail(input)); }); }},
 };
 
 } // namespace
