@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <compare>
 #include <limits>
 #include <numeric>
 
@@ -26,8 +27,7 @@ AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vec
                                      MatchScope scope, bool shapeOnly, CancellationToken cancellation,
                                      ShapeKernel::Variant variant, unsigned threads)
     : targets_(std::move(targets)), scope_(scope), shapeOnly_(shapeOnly) {
-    queries_.reserve(targets_.size());
-    for (const Asset* target : targets_) queries_.push_back(library.targetQuery(*target));
+    prepare(library, false, threads);
     run(library, cancellation, variant, threads);
 }
 
@@ -35,13 +35,18 @@ AnalogSearchBatch::AnalogSearchBatch(const CrossAssetPatterns& library, std::vec
                                      MatchScope scope, std::vector<StrictPatternPolicy> policies,
                                      CancellationToken cancellation, ShapeKernel::Variant variant, unsigned threads)
     : targets_(std::move(targets)), scope_(scope), shapeOnly_(true), policies_(std::move(policies)) {
-    queries_.reserve(targets_.size());
-    strictQueries_.reserve(targets_.size());
-    for (const Asset* target : targets_) {
-        queries_.push_back(library.targetQuery(*target));
-        strictQueries_.push_back(queries_.back() ? library.strictQuery(*target, *queries_.back()) : std::nullopt);
-    }
+    prepare(library, true, threads);
     run(library, cancellation, variant, threads);
+}
+
+void AnalogSearchBatch::prepare(const CrossAssetPatterns& library, bool strict, unsigned threads) {
+    queries_.resize(targets_.size());
+    if (strict) strictQueries_.resize(targets_.size());
+    parallelFor(targets_.size(), threads, [&](std::size_t t) {
+        queries_[t] = library.targetQuery(*targets_[t]);
+        if (strict && queries_[t]) strictQueries_[t] = library.strictQuery(*targets_[t], *queries_[t]);
+        return true;
+    });
 }
 
 void AnalogSearchBatch::run(const CrossAssetPatterns& library, const CancellationToken& cancellation,
@@ -51,7 +56,8 @@ void AnalogSearchBatch::run(const CrossAssetPatterns& library, const Cancellatio
     const auto& scope = scope_;
 
     // Targets that can share a peer's windows sit in the same blocks: the same demo or real kind, and
-    // within a category scope the same category.
+    // within a category scope the same category. Among those, targets whose windows start on the same
+    // day share their eligible rows, so a block scores no more rows than its targets use.
     std::vector<std::size_t> order;
     for (std::size_t t = 0; t < targets_.size(); ++t)
         if (searched(t)) order.push_back(t);
@@ -59,7 +65,17 @@ void AnalogSearchBatch::run(const CrossAssetPatterns& library, const Cancellatio
         const Asset& asset = *targets_[t];
         return std::pair{asset.isDemo, scope == MatchScope::sameCategory ? static_cast<int>(asset.category) : 0};
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kind(a) < kind(b); });
+    // A total order of the dates, whatever they hold.
+    const auto dates = [&](std::size_t a, std::size_t b) {
+        const auto& x = *queries_[a];
+        const auto& y = *queries_[b];
+        const auto start = std::strong_order(x.queryStart.secondsSinceReferenceDate, y.queryStart.secondsSinceReferenceDate);
+        return start != 0 ? start : std::strong_order(x.earliest.secondsSinceReferenceDate, y.earliest.secondsSinceReferenceDate);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (kind(a) != kind(b)) return kind(a) < kind(b);
+        return dates(a, b) < 0;
+    });
     std::vector<Block> blocks;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (blocks.empty() || blocks.back().count == kLanes || kind(order[i]) != kind(blocks.back().targets[0]))
@@ -101,13 +117,21 @@ void AnalogSearchBatch::score(const CrossAssetPatterns& library, const Block& bl
     std::array<std::int64_t, kLanes> from{}, to{};
     std::array<bool, kLanes> served{};
     std::size_t begin = history.candidates.size(), end = 0;
+    // Lanes whose windows start on the same day as the previous lane's search the same rows.
+    const CrossAssetPatterns::TargetQuery* previous = nullptr;
+    std::size_t rows = 0, first = 0;
     for (std::size_t lane = 0; lane < block.count; ++lane) {
         const std::size_t t = block.targets[lane];
         if (!CrossAssetPatterns::serves(history, block.instruments[lane], *targets_[t], scope_)) continue;
         served[lane] = true;
         const auto& query = *queries_[t];
-        const auto rows = CrossAssetPatterns::eligibleRows(history, query);
-        const auto first = CrossAssetPatterns::firstCounted(history, query, rows);
+        if (!previous || !(previous->queryStart == query.queryStart)) {
+            rows = CrossAssetPatterns::eligibleRows(history, query);
+            first = CrossAssetPatterns::firstCounted(history, query, rows);
+        } else if (!(previous->earliest == query.earliest)) {
+            first = CrossAssetPatterns::firstCounted(history, query, rows);
+        }
+        previous = &query;
         from[lane] = static_cast<std::int64_t>(first);
         to[lane] = static_cast<std::int64_t>(rows);
         if (first < rows) begin = std::min(begin, first), end = std::max(end, rows);

@@ -52,6 +52,8 @@ private:
     };
     struct Block;
 
+    // Each target's query, and its strict side in a strict search.
+    void prepare(const CrossAssetPatterns& library, bool strict, unsigned threads);
     void run(const CrossAssetPatterns& library, const CancellationToken& cancellation, ShapeKernel::Variant variant,
              unsigned threads);
     // One peer history against one block of targets.

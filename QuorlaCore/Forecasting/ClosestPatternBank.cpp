@@ -2,6 +2,7 @@
 
 #include "Forecasting/ClosestPatternForecast.hpp"
 #include "Forecasting/SeriesHelpers.hpp"
+#include "Support/ParallelFor.hpp"
 
 #include <cmath>
 #include <set>
@@ -12,6 +13,13 @@ namespace {
 constexpr double kLargestGap = 864'000;
 
 bool isGoodClose(double close) { return close > 0 && std::isfinite(close); }
+
+// What a stablecoin gets: no analogs, a weighted estimate required.
+PatternResult stablecoin() {
+    auto result = CrossAssetPatterns::emptyResult();
+    result.requiresWeightedEstimate = true;
+    return result;
+}
 
 } // namespace
 
@@ -45,7 +53,8 @@ void ClosestPatternBank::build(const std::vector<std::shared_ptr<const Asset>>& 
 }
 
 PatternResult ClosestPatternBank::match(const Asset& target, MatchScope scope, CancellationToken cancellation) const {
-    return matched(target, [&](const CrossAssetPatterns& library) {
+    if (target.isStablecoin()) return stablecoin();
+    return matched(target, ClosestPatternForecast::availableLookback(target, requested_), [&](const CrossAssetPatterns& library) {
         return library.comparison(target, scope, ClosestPatternForecast::count, true, cancellation).legacy;
     });
 }
@@ -56,13 +65,16 @@ ClosestPatternBank::Batch ClosestPatternBank::search(std::vector<const Asset*> t
     Batch batch;
     batch.targets = std::move(targets);
     batch.positions.assign(batch.targets.size(), {nullptr, 0});
+    batch.lookbacks.resize(batch.targets.size());
+    parallelFor(batch.targets.size(), 0, [&](std::size_t t) {
+        if (!batch.targets[t]->isStablecoin())
+            batch.lookbacks[t] = ClosestPatternForecast::availableLookback(*batch.targets[t], requested_);
+        return true;
+    });
     std::map<Horizon, std::vector<std::size_t>> members;
     for (std::size_t t = 0; t < batch.targets.size(); ++t) {
-        const Asset& target = *batch.targets[t];
-        if (target.isStablecoin()) continue;
-        if (const auto lookback = ClosestPatternForecast::availableLookback(target, requested_);
-            lookback && banks_.contains(*lookback))
-            members[*lookback].push_back(t);
+        const auto lookback = batch.lookbacks[t];
+        if (lookback && banks_.contains(*lookback)) members[*lookback].push_back(t);
     }
     for (auto member = members.rbegin(); member != members.rend(); ++member) {
         if (cancellation.stop_requested()) break;
@@ -78,7 +90,8 @@ ClosestPatternBank::Batch ClosestPatternBank::search(std::vector<const Asset*> t
 }
 
 PatternResult ClosestPatternBank::match(const Batch& batch, std::size_t target, CancellationToken cancellation) const {
-    return matched(*batch.targets[target], [&](const CrossAssetPatterns& library) {
+    if (batch.targets[target]->isStablecoin()) return stablecoin();
+    return matched(*batch.targets[target], batch.lookbacks[target], [&](const CrossAssetPatterns& library) {
         const auto [search, position] = batch.positions[target];
         if (!search) return CrossAssetPatterns::Comparison{}.legacy;
         return library.comparison(*search, position, ClosestPatternForecast::count, cancellation).legacy;
@@ -86,13 +99,9 @@ PatternResult ClosestPatternBank::match(const Batch& batch, std::size_t target, 
 }
 
 PatternResult ClosestPatternBank::matched(
-    const Asset& target, const std::function<PatternResult(const CrossAssetPatterns&)>& compare) const {
-    if (target.isStablecoin()) {
-        auto result = CrossAssetPatterns::emptyResult();
-        result.requiresWeightedEstimate = true;
-        return result;
-    }
-    if (const auto lookback = ClosestPatternForecast::availableLookback(target, requested_)) {
+    const Asset& target, std::optional<Horizon> lookback,
+    const std::function<PatternResult(const CrossAssetPatterns&)>& compare) const {
+    if (lookback) {
         if (const auto library = banks_.find(*lookback); library != banks_.end()) {
             auto result = compare(library->second);
             result.lookbackMonths = rawValue(*lookback);

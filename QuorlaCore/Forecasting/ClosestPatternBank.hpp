@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ public:
         std::map<Horizon, AnalogSearchBatch> searches;
         // Per target, its search and its position there; none without a library for its look-back.
         std::vector<std::pair<const AnalogSearchBatch*, std::size_t>> positions;
+        // Per target, the look-back it can use; none for a stablecoin.
+        std::vector<std::optional<Horizon>> lookbacks;
     };
 
     // The complete five-closest result of one asset.
@@ -48,7 +51,8 @@ public:
 
 private:
     void build(const std::vector<std::shared_ptr<const Asset>>& assets, const CancellationToken& cancellation);
-    PatternResult matched(const Asset& target,
+    // The result of a target that is not a stablecoin, searched in the library of `lookback` when there is one.
+    PatternResult matched(const Asset& target, std::optional<Horizon> lookback,
                           const std::function<PatternResult(const CrossAssetPatterns&)>& compare) const;
     // The asset's own trailing clean path, without analogs.
     PatternResult observedOnly(const Asset& target) const;

@@ -369,14 +369,17 @@ CrossAssetPatterns::Comparison CrossAssetPatterns::compared(const Asset& target,
         std::vector<Winner> winners;
         for (const auto& winner : table)
             if (winner) winners.push_back(*winner);
-        // Distance, then asset id; instruments keep their library order when both tie.
+        // Distance, then asset id; instruments keep their library order when both tie. Only the leading
+        // ones are ordered.
         const auto before = [&](const Winner& a, const Winner& b) {
             if (a.distance != b.distance) return a.distance < b.distance;
-            return histories_[a.history].asset->id() < histories_[b.history].asset->id();
+            const auto x = histories_[a.history].asset->id(), y = histories_[b.history].asset->id();
+            return x != y ? x < y : histories_[a.history].instrument < histories_[b.history].instrument;
         };
-        std::stable_sort(winners.begin(), winners.end(), before);
-        winners.resize(std::min<std::size_t>(winners.size(),
-                                             static_cast<std::size_t>(std::clamp<std::int64_t>(maximumPeers, 0, kLargestPeerCount))));
+        const auto kept = std::min<std::size_t>(
+            winners.size(), static_cast<std::size_t>(std::clamp<std::int64_t>(maximumPeers, 0, kLargestPeerCount)));
+        std::partial_sort(winners.begin(), winners.begin() + static_cast<std::ptrdiff_t>(kept), winners.end(), before);
+        winners.resize(kept);
 
         std::vector<Match> matches;
         matches.reserve(winners.size());

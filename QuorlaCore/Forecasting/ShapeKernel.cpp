@@ -40,22 +40,29 @@ std::vector<std::size_t> stretches(const Tile& tile) {
 
 // G rows at a time, each lane's sum running from the first point to the last. A window can only be
 // better than a lane's best when its squared difference is smaller (or not a number): only then is its
-// distance computed and compared, row by row in order.
+// distance computed and compared, all lanes at once, row by row in order.
 template <std::size_t G>
 [[gnu::always_inline]] inline void tileBody(const Tile& tile, LaneBest* best, double* dots) {
-    Lanes qq;
+    Lanes qq, bestDistance, bestSquared;
+    LaneMask bestRow;
     std::memcpy(&qq, tile.qq, sizeof qq);
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        bestDistance[lane] = best[lane].distance;
+        bestSquared[lane] = best[lane].squared;
+        bestRow[lane] = best[lane].row;
+    }
+    const Lanes zero{}, never = zero + kNever;
     const auto cuts = stretches(tile);
     for (std::size_t stretch = 0; stretch + 1 < cuts.size(); ++stretch) {
         const std::size_t first = cuts[stretch], last = cuts[stretch + 1];
         // Lanes outside their range in this stretch never take a window.
-        Lanes bar;
-        bool active[kLanes];
-        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        LaneMask active;
+        for (std::size_t lane = 0; lane < kLanes; ++lane)
             active[lane] = tile.from[lane] <= static_cast<std::int64_t>(first) &&
-                           static_cast<std::int64_t>(last) <= tile.to[lane];
-            bar[lane] = active[lane] ? best[lane].squared : kNever;
-        }
+                                   static_cast<std::int64_t>(last) <= tile.to[lane]
+                               ? -1
+                               : 0;
+        Lanes bar = active ? bestSquared : never;
         for (std::size_t r = first; r < last; r += G) {
             const std::size_t count = std::min(G, last - r);
             const double* rows[G];
@@ -81,17 +88,21 @@ template <std::size_t G>
             if (dots)
                 for (std::size_t g = 0; g < count; ++g)
                     std::memcpy(dots + (r + g - tile.begin) * kLanes, &sums[g], sizeof sums[g]);
-            if (!anyLane(maybe)) continue;
-            for (std::size_t g = 0; g < count; ++g)
-                for (std::size_t lane = 0; lane < kLanes; ++lane) {
-                    if (!active[lane] || squared[g][lane] >= bar[lane]) continue;
-                    const double distance = shapeDistance(tile.qq[lane], tile.norms[r + g], sums[g][lane]);
-                    if (!(distance < best[lane].distance)) continue;
-                    best[lane] = {distance, squared[g][lane], static_cast<std::int64_t>(r + g)};
-                    bar[lane] = squared[g][lane];
-                }
+            if (!anyLane(maybe & active)) continue;
+            for (std::size_t g = 0; g < count; ++g) {
+                LaneMask take = active & ~(squared[g] >= bar);
+                if (!anyLane(take)) continue;
+                // The distance as shapeDistance computes it.
+                const Lanes distance = squared[g] >= zero ? squared[g] / static_cast<double>(N) : zero;
+                take &= distance < bestDistance;
+                bestDistance = take ? distance : bestDistance;
+                bestSquared = take ? squared[g] : bestSquared;
+                bar = take ? squared[g] : bar;
+                bestRow = take ? LaneMask{} + static_cast<long long>(r + g) : bestRow;
+            }
         }
     }
+    for (std::size_t lane = 0; lane < kLanes; ++lane) best[lane] = {bestDistance[lane], bestSquared[lane], bestRow[lane]};
 }
 
 void scorePlain(const Tile& tile, LaneBest* best, double* dots) { tileBody<2>(tile, best, dots); }

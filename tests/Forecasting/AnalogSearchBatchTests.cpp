@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 namespace quorla {
@@ -94,25 +95,32 @@ std::vector<Asset> syntheticUniverse() {
     return assets;
 }
 
+// Every asset of the pool searched at once and one at a time, by shape and risk-aware, in both scopes
+// with every kernel variant; returns how many analogs the searches of one target found.
+std::size_t expectSameComparisons(const std::vector<Asset>& assets, Horizon lookback) {
+    const CrossAssetPatterns library(assets, lookback, Horizon::threeMonths);
+    const auto targets = pointers(assets);
+    std::size_t matched = 0;
+    for (const auto scope : kScopes)
+        for (const auto variant : ShapeKernel::available()) {
+            const AnalogSearchBatch batch(library, targets, scope, false, {}, variant, 3);
+            EXPECT_FALSE(batch.cancelled());
+            for (std::size_t t = 0; t < targets.size(); ++t) {
+                const auto single = library.comparison(assets[t], scope, 20, false);
+                const auto batched = library.comparison(batch, t, 20);
+                const auto what = assets[t].id() + " " + label(lookback) + " " + std::string(rawValue(scope)) + " " +
+                                  ShapeKernel::label(variant);
+                expectSameResult(batched.legacy, single.legacy, what + " by shape");
+                expectSameResult(batched.riskAware, single.riskAware, what + " risk-aware");
+                matched += single.legacy.agreementMatches().size();
+            }
+        }
+    return matched;
+}
+
 TEST(AnalogSearchBatch, ComparisonsMatchTheSearchOfOneTargetOnTheDowJones) {
     const auto assets = mixedDowJones();
-    const auto targets = pointers(assets);
-    for (const auto lookback : kAllHorizons) {
-        const CrossAssetPatterns library(assets, lookback, Horizon::threeMonths);
-        for (const auto scope : kScopes)
-            for (const auto variant : ShapeKernel::available()) {
-                const AnalogSearchBatch batch(library, targets, scope, false, {}, variant, 3);
-                ASSERT_FALSE(batch.cancelled());
-                for (std::size_t t = 0; t < targets.size(); ++t) {
-                    const auto single = library.comparison(assets[t], scope, 20, false);
-                    const auto batched = library.comparison(batch, t, 20);
-                    const auto what = assets[t].id() + " " + label(lookback) + " " + std::string(rawValue(scope)) +
-                                      " " + ShapeKernel::label(variant);
-                    expectSameResult(batched.legacy, single.legacy, what + " by shape");
-                    expectSameResult(batched.riskAware, single.riskAware, what + " risk-aware");
-                }
-            }
-    }
+    for (const auto lookback : kAllHorizons) expectSameComparisons(assets, lookback);
 }
 
 TEST(AnalogSearchBatch, StrictSearchesMatchTheSearchOfOneTarget) {
@@ -166,6 +174,24 @@ TEST(AnalogSearchBatch, FiveClosestMatchTheSearchOfOneTargetOnASyntheticUniverse
                 EXPECT_GT(estimates, 0u) << label(lookback);
             }
     }
+}
+
+// Long look-backs over histories that end on many different days: targets of one block then use
+// different leading rows of each peer.
+TEST(AnalogSearchBatch, TargetsEndingOnDifferentDaysMatchTheSearchOfOneTargetAtLongLookbacks) {
+    const auto returns = test::dowJonesLogReturns(test::fixturePath("market/DowJones30-stocks_1990-2001_close_long.csv"));
+    std::vector<Asset> assets;
+    std::set<Date> ends;
+    for (std::size_t i = 0; i < 30; ++i) {
+        auto asset = test::resampledAsset(returns, i, 12 + static_cast<int>(i % 11));
+        asset.bars.resize(asset.bars.size() - i * 37 % 400);
+        asset.category = i % 3 == 1 ? AssetClass::indexes : AssetClass::stocks;
+        ends.insert(asset.bars.back().date);
+        assets.push_back(std::move(asset));
+    }
+    ASSERT_GT(ends.size(), 20u);
+    for (const auto lookback : {Horizon::fiveYears, Horizon::tenYears})
+        EXPECT_GT(expectSameComparisons(assets, lookback), 0u) << label(lookback);
 }
 
 TEST(AnalogSearchBatch, ConcurrentScreenMatchesTheSequentialOne) {
