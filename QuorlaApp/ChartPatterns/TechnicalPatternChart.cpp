@@ -1,6 +1,5 @@
 #include "ChartPatterns/TechnicalPatternChart.hpp"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace orvanel {
@@ -8,7 +7,6 @@ namespace orvanel {
 TechnicalPatternChart::TechnicalPatternChart(quorla::TechnicalPattern pattern, std::vector<quorla::PriceBar> bars,
                                              std::vector<quorla::PriceBar> dailyBars, QWidget* parent)
     : QWidget(parent), pattern_(std::move(pattern)), bars_(std::move(bars)), dailyBars_(std::move(dailyBars)) {
-    setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(technicalPatternAccessibilityLabel(pattern_, scale_));
 }
@@ -24,22 +22,15 @@ void TechnicalPatternChart::setRelativeTimeLabels(bool relative) {
     update();
 }
 
-void TechnicalPatternChart::setHover(std::optional<QPointF> hover) {
-    hover_ = hover;
-    update();
-}
+void TechnicalPatternChart::setHover(std::optional<QPointF> hover) { hover_.set(hover); }
 
 TechnicalPatternChartDrawing TechnicalPatternChart::drawing() const {
-    return technicalPatternChartDrawing({pattern_, bars_, scale_, dailyBars_, relativeTimeLabels_}, size(), hover_);
+    return technicalPatternChartDrawing({pattern_, bars_, scale_, dailyBars_, relativeTimeLabels_}, size(), hover_.point());
 }
 
 void TechnicalPatternChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintChartDrawing(painter, drawing().items, AppearanceState::isDark());
 }
-
-void TechnicalPatternChart::mouseMoveEvent(QMouseEvent* event) { setHover(event->position()); }
-
-void TechnicalPatternChart::leaveEvent(QEvent*) { setHover(std::nullopt); }
 
 } // namespace orvanel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChartPatterns/TechnicalPatternChartDrawing.hpp"
+#include "Widgets/PointerHover.hpp"
 
 #include <QWidget>
 
@@ -16,13 +17,11 @@ public:
     void setScale(quorla::ChartScale scale);
     void setRelativeTimeLabels(bool relative);
     void setHover(std::optional<QPointF> hover);
-    const std::optional<QPointF>& hover() const { return hover_; }
+    const std::optional<QPointF>& hover() const { return hover_.point(); }
     TechnicalPatternChartDrawing drawing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     quorla::TechnicalPattern pattern_;
@@ -30,7 +29,7 @@ private:
     std::vector<quorla::PriceBar> dailyBars_;
     quorla::ChartScale scale_ = quorla::ChartScale::linear;
     bool relativeTimeLabels_ = false;
-    std::optional<QPointF> hover_;
+    PointerHover hover_{*this, [this] { update(); }};
 };
 
 } // namespace orvanel

@@ -38,7 +38,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return layoutCells(width, false); }
     QSize sizeHint() const override { return {4 * (kMinimum + kColumnSpacing), heightForWidth(4 * (kMinimum + 8))}; }
-    QSize minimumSizeHint() const override { return {kMinimum, heightForWidth(kMinimum)}; }
+    // Its height follows its width; at least it takes one row, never the one-column height that would
+    // leave the pane that much empty space below its content.
+    QSize minimumSizeHint() const override {
+        return {kMinimum, heightForWidth(static_cast<int>(cells_.size()) * (kMinimum + kColumnSpacing))};
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override { layoutCells(width(), true); }

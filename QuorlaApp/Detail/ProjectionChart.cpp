@@ -2,7 +2,6 @@
 
 #include "Widgets/DetailLabel.hpp"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <functional>
@@ -15,7 +14,6 @@ void paintChartDrawing(QPainter& painter, const ProjectionChartDrawing& drawing,
 }
 
 ProjectionChart::ProjectionChart(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     refreshAccessibleName();
@@ -24,6 +22,7 @@ ProjectionChart::ProjectionChart(QWidget* parent) : QWidget(parent) {
 void ProjectionChart::setData(quorla::PatternResult pattern, quorla::Asset asset) {
     pattern_ = std::move(pattern);
     asset_ = std::move(asset);
+    hover_.set(std::nullopt);
     refreshAccessibleName();
     invalidate();
 }
@@ -49,14 +48,11 @@ void ProjectionChart::setShowHistorical(bool show) {
     invalidate();
 }
 
-void ProjectionChart::setHover(std::optional<QPointF> hover) {
-    hover_ = hover;
-    update();
-}
+void ProjectionChart::setHover(std::optional<QPointF> hover) { hover_.set(hover); }
 
 ProjectionChartDrawing ProjectionChart::drawing() const {
     const ProjectionChartInputs inputs{pattern_, asset_, forecast_, scale_, hidden_, showHistorical_};
-    return projectionChartDrawing(inputs, size(), AppearanceState::isDark(), hover_);
+    return projectionChartDrawing(inputs, size(), AppearanceState::isDark(), hover_.point());
 }
 
 void ProjectionChart::invalidate() {
@@ -92,10 +88,6 @@ void ProjectionChart::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     baseValid_ = false;
 }
-
-void ProjectionChart::mouseMoveEvent(QMouseEvent* event) { setHover(event->position()); }
-
-void ProjectionChart::leaveEvent(QEvent*) { setHover(std::nullopt); }
 
 void ProjectionChart::refreshAccessibleName() {
     setAccessibleName(projectionChartAccessibilityLabel(pattern_, asset_, scale_));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Detail/ProjectionChartDrawing.hpp"
+#include "Widgets/PointerHover.hpp"
 
 #include <QImage>
 #include <QWidget>
@@ -25,6 +26,7 @@ class ProjectionChart : public QWidget {
 public:
     explicit ProjectionChart(QWidget* parent = nullptr);
 
+    // New data ends a read-out of the old.
     void setData(quorla::PatternResult pattern, quorla::Asset asset);
     void setForecast(quorla::Horizon forecast);
     void setScale(quorla::ChartScale scale);
@@ -34,14 +36,12 @@ public:
     void setHover(std::optional<QPointF> hover);
 
     ProjectionChartDrawing drawing() const;
-    const std::optional<QPointF>& hover() const { return hover_; }
+    const std::optional<QPointF>& hover() const { return hover_.point(); }
     // What a paint event draws, onto any painter of the chart's size.
     void paint(QPainter& painter);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -60,7 +60,7 @@ private:
     quorla::ChartScale scale_ = quorla::ChartScale::linear;
     std::set<std::string> hidden_;
     bool showHistorical_ = true;
-    std::optional<QPointF> hover_;
+    PointerHover hover_{*this, [this] { update(); }};
 };
 
 } // namespace orvanel

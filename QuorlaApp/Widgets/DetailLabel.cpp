@@ -57,7 +57,12 @@ void DetailLabel::setMonospaced(bool monospaced) {
 
 void DetailLabel::setWrapping(bool wrap) {
     setWordWrap(wrap);
-    setSizePolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Maximum, QSizePolicy::Minimum);
+    // A wrapped label's height follows its width. Its preferred shape is narrower and so a line or two
+    // taller, which must be neither its height nor its minimum: a pane would keep that space empty.
+    QSizePolicy policy = wrap ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                              : QSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
 }
 
 void DetailLabel::setSelectable() {

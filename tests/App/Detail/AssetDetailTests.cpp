@@ -1,4 +1,5 @@
 #include "Detail/AssetDetail.hpp"
+#include "Detail/CoverageFooter.hpp"
 #include "Detail/MatchLegendButton.hpp"
 #include "Detail/PatternMatchSection.hpp"
 #include "Detail/ProjectionChart.hpp"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,48 @@ TEST(AssetDetail, ChartHeightBesideTheList) {
     EXPECT_EQ(AssetDetail::chartHeightFor(1000), 490);
 }
 
+// Wrapped texts take the height of their lines: the coverage lines sit one even spacing apart, also
+// when one wraps, no wrapped label of the pane is taller than its text, and the pane ends with its content.
+TEST(AssetDetail, WrappedLinesTakeTheirOwnHeight) {
+    Pane pane([](ChartFixture& fixture) {
+        fixture.asset.fetchedAt = test::day("2025-01-02");
+        fixture.asset.skippedObservations = 3;
+        fixture.asset.category = quorla::AssetClass::commodities; // adds the long futures-roll note
+        fixture.asset.adjustment = "Close adjusted for splits and for the dividends the provider reports, raw "
+                                   "before the provider's first adjustment record";
+    });
+    for (const int width : {900, 420}) {
+        pane.detail->resize(width, 700);
+        pane.detail->show();
+        QCoreApplication::processEvents();
+        const auto* footer = pane.detail->findChild<CoverageFooter*>();
+        ASSERT_NE(footer, nullptr);
+        std::vector<const DetailLabel*> lines;
+        for (const auto* label : footer->findChildren<DetailLabel*>())
+            if (label->isVisible() && label->wordWrap()) lines.push_back(label);
+        std::sort(lines.begin(), lines.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+        // Provenance, count, download, omissions, futures rolls, stale history.
+        ASSERT_EQ(lines.size(), 6u) << width;
+        const auto* range = footer->findChildren<DetailLabel*>().at(2);
+        ASSERT_FALSE(range->wordWrap());
+        EXPECT_EQ(lines.front()->y() - range->geometry().bottom() - 1, 9) << width;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i]->y() - lines[i - 1]->geometry().bottom() - 1, 9) << width << " line " << i;
+        if (width == 420) {
+            EXPECT_GT(lines[0]->height(), 2 * lines[1]->height() - 4); // the provenance wraps
+        }
+        // The pane's content ends with its last section: no empty band below it to scroll through.
+        const auto* content = pane.detail->content();
+        EXPECT_EQ(content->height(),
+                  std::max(pane.detail->viewport()->height(), content->heightForWidth(content->width())))
+            << width;
+        for (const auto* label : pane.detail->content()->findChildren<DetailLabel*>()) {
+            if (label->isVisible() && label->wordWrap())
+                EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+}
+
 void click(QWidget* widget, QPointF at) {
     for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
@@ -162,6 +206,46 @@ TEST(AssetDetail, LegendTogglesAndHiddenSetLifetime) {
     detail.setResult(screenResult(other));
     EXPECT_TRUE(detail.hiddenMatches().empty());
     EXPECT_FALSE(detail.showHistorical());
+}
+
+// The read-out lives only while the pointer hovers over the chart: scrolling the pane under a still
+// pointer ends it, and so do new data and a rebuilt pane.
+TEST(AssetDetail, ChartReadoutEndsWithHovering) {
+    Pane pane;
+    auto& detail = *pane.detail;
+    detail.resize(700, 300);
+    detail.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(detail.verticalScrollBar()->maximum(), 100);
+    const auto chart = [&] { return detail.patternSection()->chart(); };
+    const auto hovering = [&] {
+        const auto items = chart()->drawing().items;
+        return std::any_of(items.begin(), items.end(),
+                           [](const ChartItem& item) { return item.layer == ChartLayer::hoverReadout; });
+    };
+    const auto moveOver = [&] {
+        const QPointF at(chart()->width() / 2.0, chart()->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, chart()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(chart(), &move);
+        return hovering();
+    };
+    ASSERT_TRUE(moveOver());
+    detail.verticalScrollBar()->setValue(60);
+    EXPECT_FALSE(hovering());
+
+    ASSERT_TRUE(moveOver());
+    chart()->setData(pane.fixture.pattern, pane.fixture.asset);
+    EXPECT_FALSE(hovering());
+
+    ASSERT_TRUE(moveOver());
+    pane.model->setChartScale(quorla::ChartScale::logarithmic);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hovering());
+
+    ASSERT_TRUE(moveOver());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(chart(), &leave);
+    EXPECT_FALSE(hovering());
 }
 
 TEST(AssetDetail, ShareButtonEndsTheFreshnessRow) {

@@ -18,6 +18,7 @@
 
 #include <QListView>
 #include <QMainWindow>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,16 @@ TEST(ChartPatternsScreen, ScansOnShowListsFormationsAndRendersAtBothSizes) {
     EXPECT_EQ(view->detail()->pattern().id, technical.selected()->id);
     EXPECT_FALSE(view->detail()->chart()->drawing().items.empty());
     screens.renderAll("chart-patterns");
+
+    // The formation chart's read-out ends when the detail scrolls under a still pointer.
+    auto* chart = view->detail()->chart();
+    screens.window->resize(OrvanelApp::kMinimumSize);
+    test::processEvents();
+    ASSERT_GT(view->detail()->verticalScrollBar()->maximum(), 40);
+    chart->setHover(QPointF(chart->width() / 2.0, chart->height() / 2.0));
+    ASSERT_TRUE(chart->hover());
+    view->detail()->verticalScrollBar()->setValue(40);
+    EXPECT_FALSE(chart->hover());
 
     // A filter that hides everything shows the empty state; Reset brings the list back.
     technical.setMinimumQuality(100);
