@@ -7,6 +7,7 @@
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/FeedSheet.hpp"
 #include "Library/ImportSheet.hpp"
+#include "Library/MethodologyView.hpp"
 #include "Library/YahooSheet.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/MarketQuoteStore.hpp"
@@ -59,6 +60,7 @@ ContentViewSlots defaultContentViewSlots(std::shared_ptr<TaskTimer> timer) {
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.feedSheet = [](ContentView& view) { return new FeedSheet(view.model()); };
+    views.methodology = [](ContentView&) { return new MethodologyView; };
     views.chartPatterns = [timer](ContentView& view) { return new ChartPatternsView(view.model(), timer); };
     views.confluence = [timer](ContentView& view) {
         return new SignalConfluenceView(view.model(), [&model = view.model()](const quorla::ScreenResult& result,
