@@ -27,8 +27,9 @@ namespace {
 
 const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
 
-// The provider's "/query" endpoint over HTTPS: IBM answers with a real daily history, NOPE is unknown (404),
-// BUSY is rate-limited (429) and HTML answers with a web page. While `holding`, every answer waits.
+// The provider's "/query" endpoint over HTTPS: IBM answers with a real daily history, USDT with two days of a
+// stablecoin, NOPE is unknown (404), BUSY is rate-limited (429) and HTML answers with a web page. While
+// `holding`, every answer waits.
 struct FeedFixture {
     quorla::test::LoopbackServer provider{quorla::test::LoopbackServer::Scheme::https};
     quorla::test::TempDir root;
@@ -49,6 +50,11 @@ struct FeedFixture {
             const auto symbol = request.get_param_value("symbol");
             if (symbol == "IBM") {
                 response.set_content(ibm, "application/json");
+            } else if (symbol == "USDT") {
+                response.set_content(R"j({"Meta Data": {"1. Information": "Daily Prices and Volumes for Digital Currency"},
+                    "Time Series (Digital Currency Daily)": {"2024-01-03": {"4a. close (USD)": "1.0002"},
+                                                            "2024-01-02": {"4a. close (USD)": "0.9998"}}})j",
+                                     "application/json");
             } else if (symbol == "BUSY") {
                 response.status = 429;
             } else if (symbol == "HTML") {
@@ -310,6 +316,21 @@ TEST(FeedSheet, RefusedKeyringStoresNothing) {
         EXPECT_EQ(f.storedKey(), c.existing ? "old-key" : "");
         EXPECT_EQ(f.secrets->foreignThreadCalls, 0);
     }
+}
+
+// The store refuses a stablecoin after the key was saved: the key stays, the history does not.
+TEST(FeedSheet, StoreRefusalAfterTheFetchKeepsTheSavedKey) {
+    FeedFixture f;
+    auto sheet = f.sheet("user-key", "usdt", quorla::AssetClass::crypto, true);
+    sheet->connectButton()->click();
+    ASSERT_TRUE(finished(*sheet));
+    EXPECT_EQ(sheet->message(),
+              std::optional<QString>("Stablecoins are excluded from the screener and projection match pool."));
+    EXPECT_EQ(f.targets(), (std::vector<std::string>{
+                               "/query?apikey=user-key&function=DIGITAL_CURRENCY_DAILY&symbol=USDT&market=USD"}));
+    EXPECT_EQ(f.storedKey(), "user-key");
+    EXPECT_TRUE(f.model->database()->allAssets().empty());
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 // The sheet against a real Secret Service: tests/keyring/in-keyring-session runs this in a throw-away keyring
