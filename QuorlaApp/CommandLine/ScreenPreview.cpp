@@ -231,8 +231,10 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     const std::size_t screenedCount = results.size();
     // Configured in full before the window exists: the window saves the appearance and scale it sees
     // change and rescreens when the horizons change.
-    auto model = options.skipsScreening ? std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), std::move(assets))
-                                        : std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), results);
+    const AppModel::RunSettings run{options.lookback, options.forecast};
+    auto model = options.skipsScreening
+                     ? std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), std::move(assets))
+                     : std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), results, run);
     if (options.quoteReport) model->quotes().apply(quorla::readWholeFile(*options.quoteReport));
     model->setLookback(options.lookback);
     model->setForecast(options.forecast);

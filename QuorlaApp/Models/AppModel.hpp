@@ -109,8 +109,11 @@ public:
     explicit AppModel(AppModelEnvironment environment, QObject* parent = nullptr);
     // A preview over prepared assets: no database, no files, no tasks.
     AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> previewAssets, QObject* parent = nullptr);
-    // A preview over prepared results.
+    // A preview over prepared results, screened with the default settings or the given ones, which the model
+    // takes as its own.
     AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults,
+             QObject* parent = nullptr);
+    AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults, RunSettings run,
              QObject* parent = nullptr);
     ~AppModel() override;
 

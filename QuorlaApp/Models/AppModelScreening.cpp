@@ -84,8 +84,16 @@ MovementsByID movementsOf(const quorla::RelativeStrengthRankHistory& history, co
 } // namespace
 
 AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults, QObject* parent)
+    : AppModel(std::move(environment), std::move(previewResults), RunSettings{}, parent) {}
+
+AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenResult> previewResults, RunSettings run,
+                   QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     initialiseState();
+    lookback_ = run.lookback;
+    forecast_ = run.forecast;
+    matchScope_ = run.matchScope;
+    publishedRun_ = run;
     std::erase_if(previewResults, [](const quorla::ScreenResult& result) { return result.asset().isStablecoin(); });
     setResults(std::move(previewResults));
     std::vector<quorla::Asset> assets;

@@ -141,6 +141,13 @@ TEST(ScreenPreviewMode, RendersPatternMatchDarkWithItsCsvAndSummary) {
     const auto golden = quorla::test::readFile(quorla::test::fixturePath("csv/screen-results-golden.csv"));
     EXPECT_EQ(firstLine(csv), firstLine(golden));
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 36) << "the header and one row per asset";
+
+    // The window saves appearance and scale when they change: the preview sets them first and saves nothing.
+    const auto settings = folder / "home/.config";
+    if (std::filesystem::exists(settings)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(settings))
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
 }
 
 TEST(ScreenPreviewMode, SizesAppearanceAndCutOff) {

@@ -131,6 +131,18 @@ TEST(AppModelFiltering, PreviewSelectsAaplAndBuildsRankMovements) {
     EXPECT_FALSE(model.relativeStrengthMovement(aapl));
 }
 
+TEST(AppModelFiltering, PreviewTakesTheSettingsItsResultsWereScreenedWith) {
+    quorla::test::TempDir root;
+    test::application();
+    const AppModel::RunSettings run{quorla::Horizon::twelveMonths, quorla::Horizon::threeMonths,
+                                    quorla::MatchScope::sameCategory};
+    AppModel model(test::testEnvironment(root), results(kRows), run);
+    EXPECT_EQ(model.publishedRun(), run);
+    EXPECT_EQ(model.lookback(), quorla::Horizon::twelveMonths);
+    EXPECT_EQ(model.forecast(), quorla::Horizon::threeMonths);
+    EXPECT_EQ(model.matchScope(), quorla::MatchScope::sameCategory);
+}
+
 TEST(AppModelScreening, OnlyTheNewestRunPublishes) {
     quorla::test::TempDir root;
     auto environment = test::testEnvironment(root);
