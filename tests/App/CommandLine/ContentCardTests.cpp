@@ -70,6 +70,9 @@ TEST(ContentCardMode, EveryFailureGivesTheSameLine) {
     const auto card = text(folder / "card.png");
     std::vector<QStringList> runs{{"--render-content-card", card}, {"--content-input", text(folder / "none.json"),
                                                                      "--render-content-card", card}};
+    quorla::test::writeFile(folder / "input.json", formation.dump());
+    runs.push_back({"--render-content-card", text(folder / "missing/card.png"), "--content-input",
+                    text(folder / "input.json")});
     for (const auto& input : inputs) {
         const auto file = folder / (std::string(input.name) + ".json");
         quorla::test::writeFile(file, input.contents);

@@ -181,7 +181,7 @@ TEST(ScreenPreviewMode, SizesAppearanceAndCutOff) {
     EXPECT_NE(early.out.find(" of 35 assets"), std::string::npos) << early.out;
 }
 
-TEST(ScreenPreviewMode, ChartPatternsSkipTheScreeningAndShareTheSelectedFormation) {
+TEST(ScreenPreviewMode, OtherScreensAndTheShareImage) {
     IsolatedFolder folder;
     const auto shot = folder / "shot.png";
     const auto database = QString::fromStdString(seed());
@@ -193,6 +193,42 @@ TEST(ScreenPreviewMode, ChartPatternsSkipTheScreeningAndShareTheSelectedFormatio
     const auto csv = quorla::test::readFile(shot.string() + ".csv");
     EXPECT_EQ(firstLine(csv), firstLine(quorla::test::readFile(quorla::test::fixturePath("chart-patterns/formations.csv"))));
     EXPECT_GT(std::count(csv.begin(), csv.end(), '\n'), 1) << "the seed has formations";
+
+    // The chart-pattern filters narrow what the screen and its CSV show.
+    const auto narrowed = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
+                                   "Chart Patterns", "--kind", "Rising wedge", "--state", "Confirmed", "--quality", "nan",
+                                   "--timeframe", "Weekly"},
+                                  folder / "home", std::nullopt);
+    ASSERT_EQ(narrowed.status, 0) << narrowed.err;
+    const auto rows = lines(quorla::test::readFile(shot.string() + ".csv"));
+    ASSERT_GT(rows.size(), 1u);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        EXPECT_NE(rows[i].find("\"Rising wedge\",\"Weekly\",\"Confirmed\""), std::string::npos) << rows[i];
+    EXPECT_LT(rows.size(), lines(csv).size());
+
+    // An onchain report shows Onchain Coins whatever --screen says, without screening; --symbol then never fails.
+    const auto onchain = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
+                                  "Vol Pinch", "--symbol", "NOPE", "--onchain-report",
+                                  QString::fromStdString(quorla::test::fixturePath("onchain/report.json").string())},
+                                 folder / "home", std::nullopt);
+    ASSERT_EQ(onchain.status, 0) << onchain.err;
+    EXPECT_EQ(onchain.out, "Rendered Forecast return: 0 of 0 assets; minimum 0.0\n");
+
+    // Current quotes from a backend report.
+    quorla::test::writeFile(folder / "quotes.json",
+                            R"({"quotes": [{"asset_id": "Stocks:MSFT", "price": 412.5, "currency": "USD",
+                                "quoted_at": "2026-12-14T15:00:00Z", "source": "Yahoo Finance"}]})");
+    const auto quoted = orvanel({"--render-screen-preview", text(shot), "--database", database, "--symbol", "MSFT",
+                                 "--quote-report", text(folder / "quotes.json")},
+                                folder / "home", std::nullopt);
+    EXPECT_EQ(quoted.status, 0) << quoted.err;
+
+    // Signal Confluence screens and scans both.
+    const auto confluence = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
+                                     "Signal Confluence", "--symbol", "MSFT"},
+                                    folder / "home", std::nullopt);
+    ASSERT_EQ(confluence.status, 0) << confluence.err;
+    EXPECT_TRUE(confluence.out.starts_with("Rendered Forecast return: 36 of 36 assets")) << confluence.out;
 
     const auto share = folder / "share.png";
     const auto shared = orvanel({"--render-screen-preview", text(share), "--database", database, "--screen",
@@ -226,6 +262,7 @@ TEST(ScreenPreviewMode, FailuresSayWhyAndWriteNothing) {
         {{"--render-screen-preview", shot, "--database", database, "--quote-report", bad}, ""},
         {{"--render-screen-preview", shot, "--database", database, "--quote-report", text(folder / "none.json")}, ""},
         {{"--render-screen-preview", shot, "--database", database, "--onchain-report", bad}, ""},
+        {{"--render-screen-preview", text(folder / "missing/shot.png"), "--database", database}, ""},
     };
     for (const auto& c : cases) {
         const auto run = orvanel(c.arguments, folder / "home", std::nullopt);
@@ -239,6 +276,12 @@ TEST(ScreenPreviewMode, FailuresSayWhyAndWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(folder / "shot.png")) << shown;
         EXPECT_FALSE(std::filesystem::exists(folder / "shot.png.csv")) << shown;
     }
+    // A CSV that cannot be written fails the mode and leaves the image.
+    std::filesystem::create_directory(folder / "shot.png.csv");
+    const auto blocked = orvanel({"--render-screen-preview", shot, "--database", database}, folder / "home", std::nullopt);
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_EQ(lines(blocked.err).size(), 1u) << blocked.err;
+    EXPECT_TRUE(QImage(shot).size() == QSize(1500, 1000));
 }
 
 } // namespace
