@@ -1,8 +1,8 @@
 #include "CommandLine/ModeApplication.hpp"
 
 #include "Shell/OrvanelApp.hpp"
+#include "Widgets/PaletteStyle.hpp"
 
-#include <QStyleFactory>
 
 namespace orvanel {
 
@@ -12,7 +12,7 @@ ModeApplication::ModeApplication(Kind kind) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             owned_ = std::make_unique<QApplication>(argc_, argv_);
             // The window's own style, so previews look as the application does.
-            QApplication::setStyle(QStyleFactory::create("Fusion"));
+            QApplication::setStyle(new PaletteStyle);
         } else {
             owned_ = std::make_unique<QCoreApplication>(argc_, argv_);
         }

@@ -4,6 +4,7 @@
 #include "Detail/DetailShare.hpp"
 #include "Detail/MomentumSection.hpp"
 #include "Detail/PatternMatchSection.hpp"
+#include "Detail/ProjectionChart.hpp"
 #include "Detail/VolatilitySection.hpp"
 #include "Widgets/LinkLabel.hpp"
 #include "Widgets/ScalePicker.hpp"
@@ -91,6 +92,31 @@ void AssetDetail::setChartHeight(double chartHeight) {
     if (chartHeight == chartHeight_) return;
     chartHeight_ = chartHeight;
     rebuild();
+}
+
+void AssetDetail::setKeepsChartInView(bool keep) {
+    keepsChartInView_ = keep;
+    fitChart();
+}
+
+void AssetDetail::resizeEvent(QResizeEvent* event) {
+    AssetDetailPane::resizeEvent(event);
+    fitChart();
+}
+
+void AssetDetail::fitChart() {
+    auto* chart = patternSection_ ? patternSection_->chart() : nullptr;
+    if (!chart) return;
+    int height = static_cast<int>(std::lround(chartHeight_));
+    if (keepsChartInView_ && patternSection_->legend()) {
+        layout_->activate();
+        patternSection_->layout()->activate();
+        const int top = chart->mapTo(content_, QPoint(0, 0)).y();
+        const int legendBelow = patternSection_->legend()->geometry().bottom() - chart->geometry().bottom();
+        const int room = viewport()->height() - top - legendBelow - 1;
+        height = std::max(kShortestChart, std::min(height, room));
+    }
+    if (chart->height() != height) chart->setFixedHeight(height);
 }
 
 void AssetDetail::setQuotes(MarketQuoteRows quotes) {
@@ -263,6 +289,8 @@ void AssetDetail::rebuild() {
     layout_->addWidget(coverage);
     layout_->addStretch(1);
     refreshBusy();
+    // The new widgets show from the event loop; measure them once they take part in the layout.
+    QMetaObject::invokeMethod(this, &AssetDetail::fitChart, Qt::QueuedConnection);
 }
 
 void AssetDetail::setConfluence(std::optional<ConfluenceDetail> confluence) {

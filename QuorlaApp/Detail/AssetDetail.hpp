@@ -43,6 +43,10 @@ public:
     // Another result for the same pane: hidden matches survive only for the same asset and match ids.
     void setResult(quorla::ScreenResult result) override;
     void setChartHeight(double chartHeight);
+    // Shortens the chart, down to kShortestChart, where its height would push it or its legend below the
+    // pane's visible top, so both show without scrolling in a small window.
+    void setKeepsChartInView(bool keep);
+    static constexpr int kShortestChart = 180;
     // The window's share button; without one the freshness row ends without it.
     void setShareButtonMaker(ChartShareButtonMaker maker);
     // What a press of the share button shares now.
@@ -71,8 +75,12 @@ public:
     // The texts the pane shows now, top to bottom, for tests.
     QStringList visibleTexts() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void fitChart();
     void refreshBusy();
     void refreshStar();
     void onModelChanged(AppModel::Property property);
@@ -80,6 +88,7 @@ private:
     AppModel& model_;
     quorla::ScreenResult result_;
     double chartHeight_;
+    bool keepsChartInView_ = false;
     std::set<std::string> hiddenMatches_;
     bool showHistorical_ = true;
     MarketQuoteRows quotes_;

@@ -231,6 +231,7 @@ PatternMatchSection::PatternMatchSection(QWidget* parent) : QWidget(parent), lay
 void PatternMatchSection::clear() {
     clearLayout(layout_);
     chart_ = nullptr;
+    legend_ = nullptr;
     overlays_ = nullptr;
     agreement_ = nullptr;
     matchList_ = nullptr;
@@ -286,6 +287,7 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
         layout_->addWidget(chart_);
 
         auto* grid = new LegendGrid(this);
+        legend_ = grid;
         for (const auto& item : content.legend) {
             if (item.kind != LegendItem::Kind::match) {
                 grid->add(legendEntry(item.text, item.color, item.opacity, grid));

@@ -80,6 +80,8 @@ public:
 
     ProjectionChart* chart() const { return chart_; }
     const std::vector<MatchLegendButton*>& legendButtons() const { return buttons_; }
+    // The chart's legend below it; none without a chart.
+    QWidget* legend() const { return legend_; }
     QCheckBox* overlayToggle() const { return overlays_; }
     PatternAgreementView* agreement() const { return agreement_; }
     MatchList* matchList() const { return matchList_; }
@@ -93,6 +95,7 @@ private:
 
     QVBoxLayout* layout_;
     ProjectionChart* chart_ = nullptr;
+    QWidget* legend_ = nullptr;
     QCheckBox* overlays_ = nullptr;
     PatternAgreementView* agreement_ = nullptr;
     MatchList* matchList_ = nullptr;

@@ -52,6 +52,7 @@ void SelectedAssetDetail::follow() {
         return;
     }
     detail_ = new AssetDetail(model_, *selected, AssetDetail::chartHeightFor(height()), this);
+    detail_->setKeepsChartInView(true);
     detail_->setQuotes(quotes_);
     if (shareButtonMaker_) detail_->setShareButtonMaker(shareButtonMaker_);
     layout()->addWidget(detail_);

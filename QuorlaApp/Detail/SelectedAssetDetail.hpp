@@ -5,8 +5,9 @@
 namespace orvanel {
 
 // The pane beside the screener list: follows the application model's selected result, keeps its own state
-// across selections like one pane would, and sizes the chart to 0.6 of its height within 330…490 points.
-// Empty while nothing is selected.
+// across selections like one pane would, and sizes the chart to 0.6 of its height within 330…490 points,
+// shorter where that would hide the chart or its legend below the pane's top view. Empty while nothing is
+// selected.
 class SelectedAssetDetail : public QWidget {
     Q_OBJECT
 public:

@@ -17,6 +17,7 @@
 #include "Acquisition/ZervClient.hpp"
 #include "Store/ProductConfiguration.hpp"
 #include "Support/CurlHttpClient.hpp"
+#include "Widgets/PaletteStyle.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QStyleFactory>
 
 #ifndef ORVANEL_VERSION
 #define ORVANEL_VERSION ""
@@ -49,7 +49,7 @@ void OrvanelApp::describeApplication() {
 int OrvanelApp::main(int argc, char** argv) {
     QApplication application(argc, argv);
     describeApplication();
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new PaletteStyle);
     ReadableToolTip::installEverywhere(application);
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);

@@ -157,8 +157,9 @@ TEST(AssetDetail, WrappedLinesTakeTheirOwnHeight) {
                   std::max(pane.detail->viewport()->height(), content->heightForWidth(content->width())))
             << width;
         for (const auto* label : pane.detail->content()->findChildren<DetailLabel*>()) {
-            if (label->isVisible() && label->wordWrap())
+            if (label->isVisible() && label->wordWrap()) {
                 EXPECT_EQ(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+            }
         }
     }
 }
@@ -398,7 +399,17 @@ TEST_F(SeedRenders, PatternMatchPaneInLightAndDark) {
         ASSERT_NE(pane.detail(), nullptr);
         const auto* chart = pane.detail()->patternSection()->chart();
         ASSERT_NE(chart, nullptr);
-        EXPECT_EQ(chart->height(), static_cast<int>(AssetDetail::chartHeightFor(size.size.height())));
+        // The chart takes its height from the pane's, shorter only where its legend would leave the view.
+        const auto* legend = pane.detail()->patternSection()->legend();
+        const int legendBottom = legend->mapTo(pane.detail()->viewport(), QPoint(0, legend->height())).y();
+        if (std::string(size.name) == "default") {
+            EXPECT_EQ(chart->height(), static_cast<int>(AssetDetail::chartHeightFor(size.size.height())));
+        } else {
+            EXPECT_LT(chart->height(), static_cast<int>(AssetDetail::chartHeightFor(size.size.height())));
+            EXPECT_GE(chart->height(), AssetDetail::kShortestChart);
+            EXPECT_GE(legendBottom, pane.detail()->viewport()->height() - 2);
+        }
+        EXPECT_LE(legendBottom, pane.detail()->viewport()->height());
         for (const bool dark : {false, true}) {
             AppearanceState::ScopedOverride appearance(dark);
             const auto drawing = chart->drawing();

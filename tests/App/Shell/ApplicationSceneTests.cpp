@@ -1,6 +1,9 @@
 #include "Alerts/AlertsSheet.hpp"
 #include "Alerts/AlertsView.hpp"
 #include "Detail/AssetDetail.hpp"
+#include "Detail/PatternMatchSection.hpp"
+#include "Detail/ProjectionChart.hpp"
+#include "Detail/MatchLegendButton.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Models/OnchainModel.hpp"
 #include "Onchain/OnchainTokenList.hpp"
@@ -34,6 +37,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +308,82 @@ TEST(ApplicationScene, SeedScreensShowRankedRowsAndTheSelectedAssetsDetail) {
         model.setSearch("no-such-asset");
         test::processEvents();
         EXPECT_TRUE(screener->detailPlaceholder()->isVisible());
+    }
+    test::processEvents();
+}
+
+// The real window over the seed data, menu bar included: at the default and the minimum size and in both
+// appearances the selected asset's projection chart and its legend show without scrolling, and the
+// overlay switch shows its edge.
+TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    environment.seedDatabase = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
+    environment.schedulerDisabled = true;
+    {
+        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
+        auto& model = app.model();
+        auto& window = app.mainWindow();
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180));
+        ASSERT_TRUE(waitFor([&] { return !model.sharedSyncing(); }));
+        model.setScreen(Screen::pattern);
+        test::processEvents();
+        for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+            for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+                const bool dark = appearance == AppAppearance::dark;
+                model.setAppearance(appearance);
+                window.resize(size);
+                test::processEvents();
+                test::processEvents();
+                const std::string name = "seed-pattern-" + std::to_string(size.width()) + "x" +
+                                         std::to_string(size.height()) + (dark ? "-dark" : "-light");
+                const QImage image = window.grab().toImage();
+                test::saveRender(image, name + ".png");
+                ASSERT_EQ(image.size(), size) << name;
+                auto* pane = app.contentView().findChild<SelectedAssetDetail*>();
+                ASSERT_NE(pane, nullptr);
+                ASSERT_NE(pane->detail(), nullptr) << name;
+                auto* detail = pane->detail();
+                auto* section = detail->patternSection();
+                ASSERT_NE(section, nullptr);
+                ASSERT_NE(section->chart(), nullptr);
+                ASSERT_FALSE(section->legendButtons().empty());
+                const QRect viewport = detail->viewport()->rect();
+                const auto inViewport = [&](const QWidget* widget) {
+                    return QRect(widget->mapTo(detail->viewport(), QPoint(0, 0)), widget->size());
+                };
+                EXPECT_TRUE(viewport.contains(inViewport(section->chart()))) << name;
+                EXPECT_TRUE(viewport.contains(inViewport(section->legend()))) << name;
+                // The chart keeps its full height where the window has room for it.
+                if (size == OrvanelApp::kDefaultSize) {
+                    EXPECT_EQ(section->chart()->height(), static_cast<int>(AssetDetail::chartHeightFor(pane->height())));
+                }
+
+                // The unchecked overlay box has an edge that stands out from the pane around it and from its
+                // own inside.
+                auto* box = section->overlayToggle();
+                box->setChecked(false);
+                test::processEvents();
+                QStyleOptionButton option;
+                option.initFrom(box);
+                const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                            .translated(box->mapTo(&window, QPoint(0, 0)));
+                const QImage unchecked = window.grab().toImage();
+                const auto lightness = [&](int x) { return unchecked.pixelColor(x, indicator.center().y()).lightness(); };
+                int edge = 0;
+                for (int x = indicator.left(); x <= indicator.left() + 2; ++x)
+                    edge = std::max(edge, std::min(std::abs(lightness(x) - lightness(indicator.left() - 3)),
+                                                   std::abs(lightness(x) - lightness(indicator.center().x()))));
+                EXPECT_GE(edge, 40) << name;
+                box->setChecked(true);
+            }
     }
     test::processEvents();
 }

@@ -3,10 +3,10 @@
 #include "Shell/OrvanelApp.hpp"
 
 #include "Support/ResourceLocator.hpp"
+#include "Widgets/PaletteStyle.hpp"
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ QApplication& application() {
         static char* argv[] = {name, nullptr};
         auto* app = new QApplication(argc, argv);
         OrvanelApp::describeApplication();
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setStyle(new PaletteStyle);
         return app;
     }();
     return *instance;
