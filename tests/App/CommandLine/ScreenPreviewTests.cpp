@@ -206,6 +206,23 @@ TEST(ScreenPreviewMode, OtherScreensAndTheShareImage) {
         EXPECT_NE(rows[i].find("\"Rising wedge\",\"Weekly\",\"Confirmed\""), std::string::npos) << rows[i];
     EXPECT_LT(rows.size(), lines(csv).size());
 
+    // Shown as of an earlier day (a Wednesday), the window keeps that day's scan instead of scanning again as of
+    // today, when that week's bar would count as complete and formations detectable only next week would show.
+    const auto earlier = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
+                                  "Chart Patterns", "--as-of", "2010-06-30", "--timeframe", "Weekly"},
+                                 folder / "home", std::nullopt);
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    const auto asOf = lines(quorla::test::readFile(shot.string() + ".csv"));
+    ASSERT_GT(asOf.size(), 1u);
+    for (std::size_t i = 1; i < asOf.size(); ++i) {
+        std::vector<std::string> fields;
+        std::istringstream row(asOf[i]);
+        for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+        ASSERT_GT(fields.size(), 13u) << asOf[i];
+        EXPECT_LE(fields[10], "\"2010-06-30\"") << "detectable_at of " << asOf[i];
+        EXPECT_LE(fields[13], "\"2010-06-30\"") << "data_through of " << asOf[i];
+    }
+
     // An onchain report shows Onchain Coins whatever --screen says, without screening; --symbol then never fails.
     const auto onchain = orvanel({"--render-screen-preview", text(shot), "--database", database, "--screen",
                                   "Vol Pinch", "--symbol", "NOPE", "--onchain-report",
