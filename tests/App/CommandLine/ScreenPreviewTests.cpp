@@ -249,11 +249,11 @@ TEST(ScreenPreviewMode, OtherScreensAndTheShareImage) {
 
     const auto share = folder / "share.png";
     const auto shared = orvanel({"--render-screen-preview", text(share), "--database", database, "--screen",
-                                 "Chart Patterns", "--share-preview", "--appearance", "light"},
+                                 "Chart Patterns", "--share-preview", "--appearance", "light", "--symbol", "SILVER"},
                                 folder / "home", std::nullopt);
     ASSERT_EQ(shared.status, 0) << shared.err;
     EXPECT_EQ(shared.err, "");
-    EXPECT_TRUE(shared.out.starts_with("Rendered share image for ")) << shared.out;
+    EXPECT_EQ(shared.out, "Rendered share image for SILVER\n");
     const QImage card(text(share));
     EXPECT_EQ(card.size(), QSize(1200, 800));
     EXPECT_EQ(card.pixelColor(2, 2), QColor(Qt::white));
