@@ -10,6 +10,7 @@
 
 #include "Acquisition/DailyRefreshSettings.hpp"
 #include "Acquisition/DemoData.hpp"
+#include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
 #include "Store/ImportLease.hpp"
 #include "Store/ProductConfiguration.hpp"
@@ -24,10 +25,14 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvanel {
 namespace {
@@ -48,6 +53,19 @@ std::string seedMergeFailure(const std::map<std::string, std::string>& refused) 
     return "Could not save the bundled history of " + id +
            (others ? " and " + std::to_string(others) + (others == 1 ? " other asset" : " other assets") : "") + ": " +
            withoutFinalPeriod(reason) + ".";
+}
+
+// Every later step needs to create files in the data folder (the database's journal among them), so a
+// folder that cannot take them is reported as such rather than by whichever step fails first.
+void requireWritableFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw quorla::DataError::invalid("The data folder \u201c" + folder.string() + "\u201d cannot be created (" +
+                                         error.message() + ")");
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw quorla::DataError::invalid("The data folder \u201c" + folder.string() + "\u201d cannot be written (" +
+                                         std::generic_category().message(errno) + ")");
 }
 
 std::vector<quorla::Asset> withoutStablecoins(std::vector<quorla::Asset> assets) {
@@ -193,9 +211,11 @@ void AppModel::startUp() {
 AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& locations,
                                                    const std::optional<std::filesystem::path>& seed) {
     namespace fs = std::filesystem;
-    fs::create_directories(locations.storage);
+    requireWritableFolder(locations.storage);
     const auto database = locations.storage / "history.sqlite";
     copyLegacyFiles(locations);
+    // What a first start that was killed while copying the seed left behind.
+    quorla::removeStaleTemporaries(database);
 
     const bool existedBefore = fs::exists(database);
     const bool seedExists = seed && fs::is_regular_file(*seed);
@@ -242,7 +262,13 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
         for (const auto& notice : phase->notices) setError(error_ ? *error_ + " " + notice : notice);
         readWatchlist();
     } else {
-        setError(couldNotReadSavedData(failure));
+        // A database that was there before is the user's and stays as it is, whatever kept it from
+        // opening; say which file it is.
+        const auto database = storage() / "history.sqlite";
+        std::error_code ignored;
+        setError(couldNotReadSavedData(failure) +
+                 (std::filesystem::exists(database, ignored) ? " The database file is \u201c" + database.string() + "\u201d."
+                                                             : ""));
     }
     auto make = environment_.makeDemoAssets;
     runInBackground(

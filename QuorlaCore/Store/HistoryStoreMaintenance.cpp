@@ -2,6 +2,7 @@
 
 #include "Store/DataError.hpp"
 #include "Store/HistoryStoreDatabase.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -61,15 +62,6 @@ bool isBackupTemporaryName(const std::string& name, const std::string& prefix) {
     return suffix.empty() || suffix == "-journal" || suffix == "-wal" || suffix == "-shm";
 }
 
-// Whether a backup still running holds the temporary file (it keeps an flock on it until it is done).
-bool isHeldByARunningBackup(const std::filesystem::path& temporary) {
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
 // A file beside the destination that becomes the backup only once it is complete.
 class PendingBackup {
 public:
@@ -113,7 +105,7 @@ private:
         for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), error)) {
             const auto name = entry.path().filename().string();
             if (!isBackupTemporaryName(name, prefix)) continue;
-            if (isHeldByARunningBackup(entry.path().parent_path() / name.substr(0, prefix.size() + 6))) continue;
+            if (isHeldByAWriter(entry.path().parent_path() / name.substr(0, prefix.size() + 6))) continue;
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
         }

@@ -1,8 +1,10 @@
 #include "Support/AtomicFile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -15,10 +17,11 @@ namespace {
     throw std::filesystem::filesystem_error(what, file, std::error_code(error, std::generic_category()));
 }
 
+std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
 std::filesystem::path temporarySibling(const std::filesystem::path& file) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    auto name = "." + file.filename().string() + ".tmp-" + std::to_string(random());
-    return file.parent_path() / name;
+    return file.parent_path() / (temporaryPrefix(file) + std::to_string(random()));
 }
 
 class Descriptor {
@@ -48,6 +51,8 @@ void replaceThroughTemporary(const std::filesystem::path& file, std::optional<st
     // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
     Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.get() < 0) fail("Cannot create file", temporary, errno);
+    // Held until the descriptor closes, so that a later start does not take it for a killed writer's.
+    ::flock(fd.get(), LOCK_EX | LOCK_NB);
 
     auto discard = [&](const char* what, int error) {
         fd.close();
@@ -105,6 +110,27 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
             if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
         }
     });
+}
+
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    const auto prefix = temporaryPrefix(file);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        const auto name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || name.size() == prefix.size() ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (isHeldByAWriter(entry.path())) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+bool isHeldByAWriter(const std::filesystem::path& file) {
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 std::string readWholeFile(const std::filesystem::path& file) {

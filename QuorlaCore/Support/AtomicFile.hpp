@@ -18,6 +18,13 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 // disk, then renamed over `to`. An interrupted copy never leaves a partial file under the name `to`.
 void copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Removes the temporary files that replacements of `file` left beside it when they were killed; one
+// that a writer still holds (writers keep an flock on their temporary) stays.
+void removeStaleTemporaries(const std::filesystem::path& file);
+
+// Whether a writer at work still holds `file` through an flock.
+bool isHeldByAWriter(const std::filesystem::path& file);
+
 // The whole file; a missing or unreadable file throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
 

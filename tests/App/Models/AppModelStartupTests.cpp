@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvanel {
 namespace {
@@ -152,6 +155,31 @@ TEST(AppModelStartup, FirstStartThatCannotCopyTheSeedLeavesNoDatabaseAndRecovers
     EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Indexes:SPX"});
 }
 
+TEST(AppModelStartup, CopiesThatAKilledFirstStartLeftAreRemoved) {
+    quorla::test::TempDir root;
+    auto environment = test::testEnvironment(root);
+    test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    environment.seedDatabase = root / "seed.sqlite";
+    const auto partial = quorla::test::readFile(root / "seed.sqlite").substr(0, 1000);
+    quorla::test::writeFile(root / "data/.history.sqlite.tmp-8034527781046172761", partial);
+    quorla::test::writeFile(root / "data/.history.sqlite.tmp-12", partial);
+    // One that a copy still at work holds, and names that are not ours, stay.
+    quorla::test::writeFile(root / "data/.history.sqlite.tmp-77", partial);
+    const int held = ::open((root / "data/.history.sqlite.tmp-77").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    quorla::test::writeFile(root / "data/.history.sqlite.tmp-notes", "mine");
+    quorla::test::writeFile(root / "data/.watchlist.json.tmp-5", "{}");
+
+    auto model = startModel(environment);
+    ::close(held);
+    EXPECT_FALSE(model->error()) << *model->error();
+    EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Indexes:SPX"});
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{".history.sqlite.tmp-77", ".history.sqlite.tmp-notes", ".watchlist.json.tmp-5"}));
+}
+
 TEST(AppModelStartup, SeedMergeProblemsReachTheUser) {
     quorla::test::TempDir root;
     auto environment = test::testEnvironment(root);
@@ -193,6 +221,113 @@ TEST(AppModelStartup, ImportLockThatCannotBeOpenedLeavesTheDataReadable) {
     EXPECT_EQ(*model->error(), "Imports are unavailable because the import lock \u201c" +
                                    (root / "data/history.sqlite.import-lock").string() +
                                    "\u201d cannot be opened (Is a directory). Saved data are open read-only.");
+}
+
+// The folders' files whose names hold "history.sqlite", with their contents.
+std::map<std::string, std::string> databaseFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().find("history.sqlite") != std::string::npos)
+            files[entry.path().filename().string()] = quorla::test::readFile(entry.path());
+    return files;
+}
+
+TEST(AppModelStartup, DamagedDatabaseIsNamedAndNeverTouched) {
+    quorla::test::TempDir scratch;
+    std::vector<double> closes(4000);
+    for (std::size_t i = 0; i < closes.size(); ++i) closes[i] = 100 + static_cast<double>(i % 70);
+    test::writeDatabase(scratch / "whole.sqlite", {makeAsset(AssetClass::stocks, "MINE", closes),
+                                                   makeAsset(AssetClass::stocks, "MORE", closes)});
+    const auto whole = quorla::test::readFile(scratch / "whole.sqlite");
+    ASSERT_GT(whole.size(), 16u * 4096);
+    std::string garbage;
+    for (std::size_t i = 0; garbage.size() < 20'000; ++i) garbage += static_cast<char>((i * 2654435761u) >> 13);
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"garbage", garbage},
+        {"text", "date,close\n2024-01-02,1\n"},
+        {"truncated to its header page", whole.substr(0, 4096)},
+        {"truncated in the middle", whole.substr(0, whole.size() / 2)},
+        {"header only", whole.substr(0, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorla::test::TempDir root;
+        auto environment = test::testEnvironment(root);
+        test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+        environment.seedDatabase = root / "seed.sqlite";
+        const auto database = root / "data/history.sqlite";
+        quorla::test::writeFile(database, c.contents);
+
+        // A second start finds it the same: it is never replaced by the seed nor moved aside.
+        for (int start = 0; start < 2; ++start) {
+            auto model = startModel(environment);
+            ASSERT_TRUE(model->error());
+            EXPECT_NE(model->error()->find("\u201c" + database.string() + "\u201d"), std::string::npos) << *model->error();
+            EXPECT_TRUE(model->demoMode());
+            EXPECT_EQ(quorla::test::readFile(database), c.contents);
+            const auto files = databaseFiles(root / "data");
+            EXPECT_EQ(files.size(), 1u) << files.rbegin()->first;
+        }
+    }
+}
+
+// A folder nobody may add entries to or remove them from, root included, while this lives (the
+// immutable attribute; permission bits alone do not stop root, who runs the tests here).
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        applied_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~ImmutableFolder() {
+        if (applied_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool applied() const { return applied_; }
+
+private:
+    std::filesystem::path folder_;
+    bool applied_ = false;
+};
+
+TEST(AppModelStartup, DataFolderThatCannotBeWrittenIsReported) {
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "with a saved database" : "first start");
+        quorla::test::TempDir root;
+        auto environment = test::testEnvironment(root);
+        test::writeDatabase(root / "seed.sqlite", {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+        environment.seedDatabase = root / "seed.sqlite";
+        std::filesystem::create_directories(root / "data");
+        if (saved) test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
+        const auto before = databaseFiles(root / "data");
+        std::unique_ptr<AppModel> model;
+        {
+            const ImmutableFolder locked(root / "data");
+            if (!locked.applied()) GTEST_SKIP() << "this file system cannot make a folder immutable";
+            model = startModel(environment);
+        }
+        ASSERT_TRUE(model->error());
+        EXPECT_EQ(*model->error(),
+                  "Could not read saved data: The data folder \u201c" + (root / "data").string() +
+                      "\u201d cannot be written (Operation not permitted). The original file has been preserved." +
+                      (saved ? " The database file is \u201c" + (root / "data/history.sqlite").string() + "\u201d." : ""));
+        EXPECT_TRUE(model->demoMode());
+        EXPECT_EQ(databaseFiles(root / "data"), before);
+    }
+}
+
+TEST(AppModelStartup, FileWhereTheDataFolderBelongsIsReported) {
+    quorla::test::TempDir root;
+    quorla::test::writeFile(root / "data", "not a folder");
+    auto model = startModel(test::testEnvironment(root));
+    ASSERT_TRUE(model->error());
+    EXPECT_EQ(*model->error(), "Could not read saved data: The data folder \u201c" + (root / "data").string() +
+                                   "\u201d cannot be created (Not a directory). The original file has been preserved.");
+    EXPECT_TRUE(model->demoMode());
+    EXPECT_EQ(quorla::test::readFile(root / "data"), "not a folder");
 }
 
 TEST(AppModelStartup, UnreadableWatchlistIsReportedAndMovedAsideBeforeTheFirstSave) {
