@@ -6,6 +6,7 @@
 #include "Screener/ScreenerSummary.hpp"
 
 #include "Widgets/CoalescedRefresh.hpp"
+#include "Widgets/PlainListView.hpp"
 
 #include "Models/AppModel.hpp"
 #include "Widgets/SymbolImage.hpp"
@@ -68,16 +69,10 @@ ResultsTable::ResultsTable(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     listModel_ = new ResultsListModel(model_, this);
     delegate_ = new AssetRowDelegate(model_, this);
-    list_ = new QListView(stack_);
-    list_->setModel(listModel_);
-    list_->setItemDelegate(delegate_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setUniformItemSizes(true);
+    list_ = new ResultsListView(stack_);
+    makePlainList(*list_, listModel_, delegate_);
     list_->setMouseTracking(true);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->viewport()->setAutoFillBackground(false);
+    connect(list_, &ResultsListView::rowMoved, this, &ResultsTable::selectRow);
     stack_->addWidget(list_);
 
     emptyMessage_ = new PaintedText({}, {12}, Palette::muted, stack_);
@@ -102,8 +97,48 @@ ResultsTable::ResultsTable(AppModel& model, QWidget* parent) : QWidget(parent), 
     column->addLayout(footer);
 
     connect(&model_, &AppModel::changed, this,
-            [refresh = CoalescedRefresh(this, [this] { this->refresh(); })](AppModel::Property) { refresh(); });
+            [this, refresh = CoalescedRefresh(this, [this] { this->refresh(); })](AppModel::Property property) {
+                // Another screen ranks the rows anew: show where the selected one went.
+                if (property == AppModel::Property::screen) revealPending_ = true;
+                refresh();
+            });
     refresh();
+}
+
+void ResultsTable::selectRow(int row) {
+    const auto& rows = model_.filtered();
+    // During a screening run the list takes no input, the keyboard's included.
+    if (model_.busy() || row < 0 || row >= static_cast<int>(rows.size())) {
+        followSelection();
+        return;
+    }
+    model_.setSelectedID(rows[static_cast<std::size_t>(row)].id());
+}
+
+void ResultsTable::followSelection() {
+    const auto* selected = model_.selected();
+    const auto& rows = model_.filtered();
+    QModelIndex index;
+    if (selected)
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (rows[row].id() == selected->id()) index = listModel_->index(static_cast<int>(row));
+    // The keyboard moves on from the selected row; the list scrolls only when asked to reveal it, so a
+    // change elsewhere never pulls the list away from where the user scrolled it.
+    const bool autoScroll = list_->hasAutoScroll();
+    list_->setAutoScroll(false);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    list_->setAutoScroll(autoScroll);
+    if (revealPending_ && index.isValid() && list_->isVisible() && list_->viewport()->height() > 0) {
+        list_->scrollTo(index);
+        revealPending_ = false;
+    }
+}
+
+void ResultsTable::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A new screener: once its list has its size, show the selected row.
+    revealPending_ = true;
+    QMetaObject::invokeMethod(this, &ResultsTable::followSelection, Qt::QueuedConnection);
 }
 
 void ResultsTable::showAllAssets(AppModel& model) {
@@ -136,6 +171,7 @@ void ResultsTable::refresh() {
     note_->setText(summary.methodNote());
     count_->setText(resultsCountText(rows.size()));
     emptyMessage_->setText(emptyStateMessage(model_.assets().empty()));
+    followSelection();
     list_->viewport()->update();
 }
 

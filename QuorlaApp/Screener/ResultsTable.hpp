@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Screener/ResultsListView.hpp"
+
 #include <QWidget>
 
-class QListView;
 class QStackedWidget;
 class QGraphicsOpacityEffect;
 
@@ -22,7 +23,7 @@ public:
     explicit ResultsTable(AppModel& model, QWidget* parent = nullptr);
 
     Body body() const { return body_; }
-    QListView* list() const { return list_; }
+    ResultsListView* list() const { return list_; }
     ResultsListModel* listModel() const { return listModel_; }
     const PaintedText* heading() const { return heading_; }
     const PaintedText* footerCount() const { return count_; }
@@ -38,15 +39,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The keyboard moved to a row: it becomes the selection.
+    void selectRow(int row);
+    // The list's current row follows the model's selection, and is revealed when asked.
+    void followSelection();
+
     AppModel& model_;
     Body body_ = Body::loading;
+    bool revealPending_ = true;
     QWidget* content_;
     QGraphicsOpacityEffect* opacity_;
     PaintedText* heading_;
     QStackedWidget* stack_;
-    QListView* list_;
+    ResultsListView* list_;
     ResultsListModel* listModel_;
     AssetRowDelegate* delegate_;
     PaintedText* emptyMessage_;

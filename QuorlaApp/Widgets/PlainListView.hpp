@@ -8,4 +8,7 @@ namespace orvanel {
 // always shown and the window's background behind the rows.
 QListView* plainListView(QAbstractItemModel* model, QAbstractItemDelegate* delegate, QWidget* parent);
 
+// Gives a list view of another type the same look.
+void makePlainList(QListView& list, QAbstractItemModel* model, QAbstractItemDelegate* delegate);
+
 } // namespace orvanel

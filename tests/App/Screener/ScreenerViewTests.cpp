@@ -4,6 +4,7 @@
 #include "Screener/ResultsTable.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
+#include "Detail/SelectedAssetDetail.hpp"
 
 #include "Models/AppModel.hpp"
 #include "Widgets/Palette.hpp"
@@ -306,6 +307,9 @@ TEST(ResultsTable, BusyListDimsAndIgnoresClicks) {
     EXPECT_TRUE(table->blocksClicks());
     QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, {}, target);
     EXPECT_NE(model.selectedID(), second);
+    QTest::keyClick(table->list(), Qt::Key_Down); // nor does the keyboard
+    settle();
+    EXPECT_NE(model.selectedID(), second);
 
     ASSERT_TRUE(waitUntil([&model] { return !model.busy(); }));
     settle();
@@ -314,6 +318,88 @@ TEST(ResultsTable, BusyListDimsAndIgnoresClicks) {
     QTest::mouseClick(table->window()->windowHandle(), Qt::LeftButton, {}, rowCentre(1));
     settle();
     EXPECT_EQ(model.selectedID(), model.filtered()[1].id());
+}
+
+// The keyboard moves the selection through the list and the detail follows; another screen, or a screener
+// made afresh, scrolls the list to the selected row.
+TEST(ResultsTable, KeysMoveTheSelectionAndTheListRevealsIt) {
+    auto& model = *seeded().model;
+    model.setScreen(Screen::pattern); settle();
+    const auto screener = [&model] {
+        ScreenerParts parts;
+        parts.makeDetail = [&model](QWidget* parent) { return new SelectedAssetDetail(model, parent); };
+        auto view = std::make_unique<ScreenerView>(model, std::move(parts));
+        view->resize(1300, 700);
+        view->show();
+        settle();
+        settle();
+        return view;
+    };
+    auto view = screener();
+    auto* list = view->resultsTable()->list();
+    const int count = static_cast<int>(model.filtered().size());
+    const int page = list->viewport()->height() / list->sizeHintForRow(0);
+    ASSERT_GT(count, page + 2); // the list scrolls
+    const auto selectedRow = [&model] {
+        const auto& rows = model.filtered();
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            if (model.selectedID() == rows[row].id()) return static_cast<int>(row);
+        return -1;
+    };
+    const auto shown = [&list](int row) {
+        return list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+    };
+    model.setSelectedID(model.filtered().front().id());
+    settle();
+
+    const struct {
+        Qt::Key key;
+        int from;
+        int to; // the row reached is within [from, to]
+    } moves[] = {
+        {Qt::Key_Down, 1, 1}, {Qt::Key_Down, 2, 2}, {Qt::Key_Up, 1, 1}, {Qt::Key_PageDown, page - 1, page + 1},
+        {Qt::Key_PageUp, 0, 1}, {Qt::Key_End, count - 1, count - 1}, {Qt::Key_Home, 0, 0},
+        {Qt::Key_Up, 0, 0}, // the first row stays
+    };
+    for (const auto& move : moves) {
+        QTest::keyClick(list, move.key);
+        settle();
+        const int row = selectedRow();
+        EXPECT_GE(row, move.from) << move.key;
+        EXPECT_LE(row, move.to) << move.key;
+        EXPECT_TRUE(shown(row)) << move.key;
+        auto* pane = view->findChild<SelectedAssetDetail*>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->detail(), nullptr);
+        EXPECT_EQ(pane->detail()->result().id(), model.selectedID()) << move.key;
+    }
+
+    // Scrolled away from the selection, the list follows it to wherever another screen ranks it: here the
+    // asset Relative Strength ranks last.
+    model.setScreen(Screen::strength);
+    settle();
+    const std::string lastOnStrength = model.filtered().back().id();
+    model.setScreen(Screen::pattern);
+    settle();
+    model.setSelectedID(lastOnStrength);
+    settle();
+    list->scrollToTop();
+    ASSERT_FALSE(shown(count - 1));
+    model.setScreen(Screen::strength);
+    settle();
+    settle();
+    EXPECT_EQ(selectedRow(), count - 1);
+    EXPECT_TRUE(shown(selectedRow()));
+
+    // A screener made afresh, as on returning from another screen, shows the selected row too.
+    model.setScreen(Screen::pattern);
+    model.setSelectedID(model.filtered().back().id());
+    view.reset();
+    settle();
+    view = screener();
+    list = view->resultsTable()->list();
+    EXPECT_EQ(selectedRow(), count - 1);
+    EXPECT_TRUE(shown(selectedRow()));
 }
 
 TEST(ScreenHeader, ButtonsFollowScreenAndBusy) {

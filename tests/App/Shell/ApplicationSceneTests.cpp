@@ -68,6 +68,18 @@ AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root) {
     return environment;
 }
 
+// A data folder of the test's own that starts from the built seed database, with no demo assets.
+AppModelEnvironment seedEnvironment(const quorla::test::TempDir& root) {
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    // The shell tests point the resources at a folder of their own, so name the built seed directly.
+    environment.seedDatabase = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
+    environment.schedulerDisabled = true;
+    return environment;
+}
+
 TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
     test::application();
     quorla::test::TempDir root;
@@ -263,13 +275,7 @@ TEST(ApplicationScene, OnchainCoinsShowRowsAndTheSelectedTokensChart) {
 TEST(ApplicationScene, SeedScreensShowRankedRowsAndTheSelectedAssetsDetail) {
     test::application();
     quorla::test::TempDir root;
-    AppModelEnvironment environment;
-    environment.locations.storage = root / "data";
-    environment.locations.legacy = root / "legacy";
-    // The shell tests point the resources at a folder of their own, so name the built seed directly.
-    environment.seedDatabase = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
-    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
-    environment.schedulerDisabled = true;
+    AppModelEnvironment environment = seedEnvironment(root);
     {
         AppModel model(std::move(environment));
         QMainWindow window;
@@ -319,12 +325,7 @@ TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
     test::application();
     quorla::test::TempDir root;
     quorla::test::LoopbackBackend backend;
-    AppModelEnvironment environment;
-    environment.locations.storage = root / "data";
-    environment.locations.legacy = root / "legacy";
-    environment.seedDatabase = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
-    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
-    environment.schedulerDisabled = true;
+    AppModelEnvironment environment = seedEnvironment(root);
     {
         OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
                        std::make_shared<test::MemorySecrets>());
