@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers the benchmark programs share: wall time, peak memory, number lists, child processes.
+// Small helpers the benchmark programs share: wall time, peak memory, the load, number lists, child processes.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -27,6 +28,14 @@ inline double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The machine's load over the last one and five minutes, "1.52/1.31".
+inline std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + "/" + five;
 }
 
 // "10,25" → {10, 25}.

@@ -4,8 +4,9 @@
 // the run's results ends (the screen header and the screener list). Also prints the process's peak
 // memory and the machine's load.
 //   bench_app_pattern_match [--benchmark_repetitions=3] (ORVANEL_BENCH_YEARS=25 for longer histories)
-#include "../tests/Forecasting/ResampledUniverse.hpp"
 #include "BenchSupport.hpp"
+#include "GeneratedAssets.hpp"
+#include "OffscreenMain.hpp"
 #include "PaintWatch.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
@@ -13,30 +14,16 @@
 #include "Models/AppModel.hpp"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 namespace {
 
 using namespace orvanel;
-
-constexpr int kAssets = 1000;
-std::vector<quorla::Asset> generatedAssets() {
-    const char* years = std::getenv("ORVANEL_BENCH_YEARS");
-    const auto returns = quorla::test::dowJonesLogReturns(std::string(ORVANEL_MARKET_DATA_DIR) +
-                                                          "/DowJones30-stocks_1990-2001_close_long.csv");
-    std::vector<quorla::Asset> assets;
-    for (int i = 0; i < kAssets; ++i)
-        assets.push_back(quorla::test::resampledAsset(returns, static_cast<std::size_t>(i), years ? std::atoi(years) : 10));
-    return assets;
-}
 
 struct Fixture {
     std::unique_ptr<AppModel> model;
@@ -46,7 +33,7 @@ struct Fixture {
     QElapsedTimer clock;
 
     Fixture() {
-        model = std::make_unique<AppModel>(AppModelEnvironment{}, generatedAssets());
+        model = std::make_unique<AppModel>(AppModelEnvironment{}, bench::generatedAssets());
         model->setScreen(Screen::pattern);
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
@@ -73,31 +60,17 @@ struct Fixture {
     }
 };
 
-std::string load() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + "/" + five;
-}
-
 void BM_RunScreenToRepaintedList(benchmark::State& state) {
     Fixture fixture;
     if (!fixture.runScreen) state.SkipWithError("no Run screen button");
     for (auto _ : state) state.SetIterationTime(fixture.runAndRepaint());
     state.counters["results"] = static_cast<double>(fixture.model->results().size());
     state.counters["peak_MB"] = quorla::bench::peakMegabytes();
-    std::printf("load %s\n", load().c_str());
+    std::printf("load %s\n", quorla::bench::loadAverage().c_str());
 }
 
 BENCHMARK(BM_RunScreenToRepaintedList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return orvanel::bench::offscreenBenchmarkMain(argc, argv); }

@@ -4,17 +4,16 @@
 // core (taskset -c 0) to see the paint without that hand-off.
 //   bench_app_projection_chart [--benchmark_repetitions=5]
 #include "Detail/ProjectionChart.hpp"
+#include "OffscreenMain.hpp"
 
 #include "Store/Dates.hpp"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -129,12 +128,4 @@ BENCHMARK(BM_DisplayList)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return orvanel::bench::offscreenBenchmarkMain(argc, argv); }

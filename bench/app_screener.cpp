@@ -5,6 +5,7 @@
 // busy-state redraw of the run's start. A second figure is one filter change (a category chip) on the same
 // list, up to its repaint.
 //   bench_app_screener [--benchmark_repetitions=5]
+#include "OffscreenMain.hpp"
 #include "PaintWatch.hpp"
 #include "Screener/ScreenHeader.hpp"
 #include "Screener/ScreenerView.hpp"
@@ -12,7 +13,6 @@
 #include "Models/AppModel.hpp"
 #include "Store/Dates.hpp"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
@@ -20,7 +20,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -141,11 +140,4 @@ BENCHMARK(BM_CategoryChange)->Apply(screens);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return orvanel::bench::offscreenBenchmarkMain(argc, argv); }

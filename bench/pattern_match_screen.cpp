@@ -51,15 +51,6 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-std::string load() {
-    std::ifstream file("/proc/loadavg");
-    double one = 0, five = 0;
-    file >> one >> five;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f/%.2f", one, five);
-    return text;
-}
-
 // Processor seconds used by every thread of this process so far: unlike wall time, barely moved by
 // other processes competing for the cores.
 double cpuSeconds() {
@@ -137,7 +128,7 @@ void screenCase(const std::vector<std::vector<double>>& returns, std::size_t cou
     for (const auto& result : results) estimates += result.pattern().estimate.has_value();
     std::printf("screen  %5zu %5d %4s  wall %7.3f s  cpu %7.3f s  peak %7.0f MB (pool %5.0f MB)  estimates %5zu  load %s\n",
                 count, years, label(lookback).c_str(), seconds, cpu, peakMegabytes(), poolMegabytes, estimates,
-                load().c_str());
+                loadAverage().c_str());
     std::fflush(stdout);
 }
 
@@ -213,7 +204,7 @@ void searchCase(const std::vector<std::vector<double>>& returns, std::size_t cou
                 count, years, label(lookback).c_str(), assets.front().bars.size(), windows, buildSeconds, buildCpu,
                 batchedPerTarget * 1e6, batchedSeconds, batchedCpu, ShapeKernel::label(variant).c_str(),
                 singlePerTarget * 1e6, singleCpu, sampled.size(), singlePerTarget / batchedPerTarget, cpuRatio,
-                instructionRatio, identical, sampled.size(), threads, peakMegabytes(), load().c_str());
+                instructionRatio, identical, sampled.size(), threads, peakMegabytes(), loadAverage().c_str());
     std::fflush(stdout);
 }
 

@@ -97,7 +97,7 @@ ChartPatternControls::ChartPatternControls(AppModel& model, ChartPatternModel& p
     first->addWidget(export_);
     run_ = new ChipButton(QStringLiteral("Run scan"), QStringLiteral("arrow.clockwise"), actionLook(), this);
     connect(run_, &QAbstractButton::clicked, this,
-            [this] { patterns_.load(model_.assets(), model_.assetRevision(), true, quorla::Date::now()); });
+            [this] { patterns_.load(model_.assetList(), model_.assetRevision(), true, quorla::Date::now()); });
     first->addWidget(run_);
     rows->addLayout(first);
 

@@ -123,7 +123,7 @@ ChartPatternsView::ChartPatternsView(AppModel& model, std::shared_ptr<TaskTimer>
 }
 
 void ChartPatternsView::requestScan() {
-    patterns_.load(model_.assets(), model_.assetRevision(), false, timer_->now());
+    patterns_.load(model_.assetList(), model_.assetRevision(), false, timer_->now());
 }
 
 void ChartPatternsView::showEvent(QShowEvent* event) {
@@ -140,6 +140,11 @@ void ChartPatternsView::hideEvent(QHideEvent* event) {
 void ChartPatternsView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (detail_) detail_->setChartHeight(chartHeightFor(workingArea_->height()));
+}
+
+void ChartPatternsView::setShareButtonMaker(ChartShareButtonMaker maker) {
+    shareButtonMaker_ = std::move(maker);
+    if (detail_) detail_->setShareButtonMaker(shareButtonMaker_);
 }
 
 bool ChartPatternsView::showsEmptyState() const { return pane_->currentWidget() != detail_ || !detail_; }
@@ -175,6 +180,7 @@ void ChartPatternsView::refreshDetail() {
     if (detail_ && detailID_ == pattern->id) return;
     if (detail_) detail_->deleteLater();
     detail_ = new TechnicalPatternDetail(model_, *pattern, *scan, chartHeightFor(workingArea_->height()), pane_);
+    detail_->setShareButtonMaker(shareButtonMaker_);
     detailID_ = pattern->id;
     pane_->addWidget(detail_);
     pane_->setCurrentWidget(detail_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Widgets/ChartShareRequest.hpp"
 #include "Widgets/RepeatingTask.hpp"
 
 #include <QWidget>
@@ -37,6 +38,8 @@ public:
     QString statusText() const;
     QString emptyTitle() const;
     ChipButton* resetButton() const { return reset_; }
+    // The window's share button for the formation chart of every detail pane.
+    void setShareButtonMaker(ChartShareButtonMaker maker);
     // The formation chart's height for a working area this many points high.
     static double chartHeightFor(double workingHeight);
 
@@ -61,6 +64,7 @@ private:
     QWidget* empty_;
     ChipButton* reset_;
     TechnicalPatternDetail* detail_ = nullptr;
+    ChartShareButtonMaker shareButtonMaker_;
     std::string detailID_;
     QWidget* workingArea_;
     QProgressBar* spinner_;

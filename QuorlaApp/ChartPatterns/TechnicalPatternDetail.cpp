@@ -36,6 +36,15 @@ DetailLabel* note(const QString& value, double size, QWidget* parent) {
     return made;
 }
 
+// The pane's chart, and the share card's: the same five values.
+TechnicalPatternChart* formationChart(const quorla::TechnicalPattern& pattern, const quorla::TechnicalAssetScan& scan,
+                                      quorla::ChartScale scale, QWidget* parent) {
+    auto* chart = new TechnicalPatternChart(pattern, scan.bars, scan.asset ? scan.asset->bars : std::vector<quorla::PriceBar>{},
+                                            parent);
+    chart->setScale(scale);
+    return chart;
+}
+
 constexpr const char* kMethodNote =
     "Uses daily closes or completed 3-day / weekly closes. The dashed tail shows newer daily closes in the unfinished "
     "period; it does not confirm a pattern. Highs, lows, candle wicks, and volume are not used for confirmation. "
@@ -103,8 +112,10 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     status->setFocusPolicy(Qt::NoFocus);
     titleRow->addWidget(status);
     section->addLayout(titleRow);
-    chart_ = new TechnicalPatternChart(pattern_, scan_.bars, asset.bars, content_);
-    chart_->setScale(model_.chartScale());
+    shareRow_ = new QHBoxLayout;
+    shareRow_->addStretch(1);
+    section->addLayout(shareRow_);
+    chart_ = formationChart(pattern_, scan_, model_.chartScale(), content_);
     setChartHeight(chartHeight);
     section->addWidget(chart_);
     auto* legend = new QHBoxLayout;
@@ -196,6 +207,29 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
 void TechnicalPatternDetail::refreshQuotes() { quote_->setQuotes({model_.quotes().rows(), model_.quotes().error()}); }
 
 void TechnicalPatternDetail::setChartHeight(double height) { chart_->setFixedHeight(static_cast<int>(height)); }
+
+void TechnicalPatternDetail::setShareButtonMaker(const ChartShareButtonMaker& maker) {
+    delete shareButton_;
+    shareButton_ = nullptr;
+    if (!maker) return;
+    shareButton_ = maker([this] { return shareRequest(); }, Palette::primaryText, content_);
+    // Without closes there is neither a chart nor a data date to share.
+    shareButton_->setEnabled(scan_.asset && !scan_.asset->bars.empty() && !scan_.bars.empty());
+    shareRow_->addWidget(shareButton_);
+}
+
+ChartShareRequest TechnicalPatternDetail::shareRequest() const {
+    ChartShareRequest request;
+    if (scan_.asset) request.asset = *scan_.asset;
+    request.title = formationShareTitle(pattern_);
+    request.summary = formationShareSummary(pattern_, model_.chartScale());
+    request.note = QString::fromLatin1(kFormationShareNote);
+    request.date = request.asset.bars.empty() ? quorla::Date::now() : request.asset.bars.back().date;
+    request.chart = [&model = model_, pattern = pattern_, scan = scan_] {
+        return formationChart(pattern, scan, model.chartScale(), nullptr);
+    };
+    return request;
+}
 
 QStringList TechnicalPatternDetail::visibleTexts() const {
     QStringList texts;

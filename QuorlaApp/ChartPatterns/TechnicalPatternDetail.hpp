@@ -6,9 +6,12 @@
 #include "ChartPatterns/TechnicalPattern.hpp"
 #endif
 
+#include "Widgets/ChartShareRequest.hpp"
+
 #include <QScrollArea>
 
 class QAbstractButton;
+class QHBoxLayout;
 
 namespace orvanel {
 
@@ -30,6 +33,11 @@ public:
     TechnicalPatternChart* chart() const { return chart_; }
     QAbstractButton* methodologyToggle() const { return methodologyToggle_; }
     void setChartHeight(double height);
+    // The window's share button, placed above the chart; without one the share row stays empty.
+    void setShareButtonMaker(const ChartShareButtonMaker& maker);
+    // What a press of the share button shares: the formation chart as the pane draws it now.
+    ChartShareRequest shareRequest() const;
+    QWidget* shareButton() const { return shareButton_; }
     // The texts the pane shows now, top to bottom, for tests.
     QStringList visibleTexts() const;
 
@@ -43,6 +51,8 @@ private:
     StarButton* star_ = nullptr;
     MarketQuoteView* quote_ = nullptr;
     TechnicalPatternChart* chart_ = nullptr;
+    QHBoxLayout* shareRow_ = nullptr;
+    QWidget* shareButton_ = nullptr;
     QAbstractButton* methodologyToggle_ = nullptr;
 };
 

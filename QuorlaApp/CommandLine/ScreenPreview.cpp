@@ -114,7 +114,7 @@ private:
 
 void applyChartPatternOptions(AppModel& model, const Options& options, quorla::Date cutOff) {
     auto& technical = model.technical();
-    technical.load(model.assets(), model.assetRevision(), false, cutOff);
+    technical.load(model.assetList(), model.assetRevision(), false, cutOff);
     if (!OrvanelEntry::waitUntil([&technical] { return !technical.busy(); }, 20ms, 120s))
         throw DataError::invalid("Chart-pattern preview timed out");
     if (options.timeframe) technical.setTimeframe(*options.timeframe);

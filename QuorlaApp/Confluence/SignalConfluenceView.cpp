@@ -326,7 +326,7 @@ void SignalConfluenceView::hideEvent(QHideEvent* event) {
 }
 
 void SignalConfluenceView::refreshAndRebuild() {
-    if (isVisible()) technical_.load(model_.assets(), model_.assetRevision(), false, timer_->now());
+    if (isVisible()) technical_.load(model_.assetList(), model_.assetRevision(), false, timer_->now());
     store_.rebuild(model_);
     refresh();
 }

@@ -3,6 +3,7 @@
 #include "Models/AlertPreferences.hpp"
 #include "Models/AlertsDeviceKey.hpp"
 #include "Models/AlertsStatus.hpp"
+#include "Models/PublishedValues.hpp"
 
 #include <QObject>
 #include <QUrl>
@@ -20,8 +21,9 @@ namespace orvanel {
 // the preferences the user edits next to the copy last loaded or saved, a pending Telegram link, and
 // the last error and notice. It lives on the GUI thread; calls run on the shared pool and end back
 // here. Nothing is stored locally. Every published member announces each assignment through changed().
-class AlertsModel : public QObject {
+class AlertsModel : public QObject, private PublishedValues<AlertsModel> {
     Q_OBJECT
+    friend class PublishedValues<AlertsModel>;
 public:
     enum class Property {
         status, verified, busy, error, notice, pendingUntil, waitingForTelegram, acceptedTelegram, preferences, paused,
@@ -82,12 +84,6 @@ signals:
 
 private:
     using Step = std::function<void(std::exception_ptr failure)>;
-
-    template <class T>
-    void assign(T& member, T value, Property property) {
-        member = std::move(value);
-        emit changed(property);
-    }
 
     // Sends one call and hands its reply (or failure) to `done` on the GUI thread.
     void call(const nlohmann::json& body, std::function<void(std::string reply)> done, Step failed);

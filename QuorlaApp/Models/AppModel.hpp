@@ -3,6 +3,7 @@
 #include "Models/AppAppearance.hpp"
 #include "Models/ChartPatternModel.hpp"
 #include "Models/DataLocations.hpp"
+#include "Models/PublishedValues.hpp"
 #include "Models/Screen.hpp"
 
 #include "Store/Asset.hpp"
@@ -83,8 +84,9 @@ struct AppModelEnvironment {
 
 // The application's single state object. It lives on the GUI thread; every published member
 // announces each assignment through changed(), also when the value is equal.
-class AppModel : public QObject {
+class AppModel : public QObject, private PublishedValues<AppModel> {
     Q_OBJECT
+    friend class PublishedValues<AppModel>;
 public:
     enum class Property {
         appearance, screen, category, search, lookback, forecast, matchScope, chartScale, strengthPeriod,
@@ -137,6 +139,8 @@ public:
     bool onlyWatchlist() const { return onlyWatchlist_; }
     bool demoMode() const { return demoMode_; }
     const std::vector<quorla::Asset>& assets() const { return *assets_; }
+    // The same assets as one list that never changes: background work keeps it while the model moves on.
+    const AssetList& assetList() const { return assets_; }
     const QUuid& assetRevision() const { return assetRevision_; }
     const std::optional<std::string>& selectedID() const { return selectedID_; }
     const std::set<std::string>& watchlist() const { return watchlist_; }
@@ -276,19 +280,6 @@ private:
         std::vector<std::string> notices;
     };
 
-    template <class T>
-    void assign(T& member, T value, Property property) {
-        member = std::move(value);
-        emit changed(property);
-    }
-
-    // An input of the filtered list: the cached list goes before observers hear of the change.
-    template <class T>
-    void assignFilterInput(T& member, T value, Property property) {
-        dropFilteredSnapshot();
-        assign(member, std::move(value), property);
-    }
-
     void initialiseState();
     void startUp();
     static DatabasePhase runDatabasePhase(const DataLocations& locations,
@@ -308,7 +299,7 @@ private:
     // Asks for a file and writes text to it atomically; false when cancelled or failed (the reason in error).
     bool writeChosenFile(const std::string& defaultName, const std::string& text);
     void watcherPass();
-    void dropFilteredSnapshot();
+    void dropFilteredCache();
     void setResults(std::vector<quorla::ScreenResult> value);
     void publishRun(std::vector<quorla::ScreenResult> results, RunSettings settings, std::size_t repairCount);
     void rebuildCurrentStrengthRanks();
@@ -336,7 +327,7 @@ private:
     bool onlyWatchlist_ = false;
     bool demoMode_ = true;
     // Shared with the screening run in flight and with its results, so a run copies no history.
-    std::shared_ptr<const std::vector<quorla::Asset>> assets_ = std::make_shared<const std::vector<quorla::Asset>>();
+    AssetList assets_ = std::make_shared<const std::vector<quorla::Asset>>();
     QUuid assetRevision_ = QUuid::createUuid();
     std::optional<std::string> selectedID_;
     std::set<std::string> watchlist_;

@@ -125,7 +125,7 @@ void AppModel::setResults(std::vector<quorla::ScreenResult> value) {
 
 // Copying the next list over the dropped rows reuses their memory: freeing and touching anew tens of
 // megabytes of bars costs more than the copy itself.
-void AppModel::dropFilteredSnapshot() {
+void AppModel::dropFilteredCache() {
     if (!filteredSnapshot_) return;
     spareRows_ = std::move(filteredSnapshot_->rows);
     filteredSnapshot_.reset();
@@ -199,7 +199,7 @@ void AppModel::publishRun(std::vector<quorla::ScreenResult> results, RunSettings
 void AppModel::switchData(bool demo) {
     setDemoMode(demo);
     setAssets(demo ? demoAssets_ : savedAssets_);
-    dropFilteredSnapshot();
+    dropFilteredCache();
     recompute();
 }
 

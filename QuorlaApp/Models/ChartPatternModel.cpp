@@ -152,8 +152,7 @@ int ChartPatternModel::scannedCount() const {
     }));
 }
 
-void ChartPatternModel::load(const std::vector<quorla::Asset>& assets, const QUuid& revision, bool force,
-                             quorla::Date asOf) {
+void ChartPatternModel::load(AssetList assets, const QUuid& revision, bool force, quorla::Date asOf) {
     const auto week = quorla::ChartPatternScanner::availableAt(asOf, quorla::TechnicalTimeframe::weekly);
     if (!force && revision_ == revision && completedWeek_ == week) return;
     revision_ = revision;
@@ -169,13 +168,14 @@ void ChartPatternModel::load(const std::vector<quorla::Asset>& assets, const QUu
     dropFilteredCache();
     assign(scans_, std::vector<quorla::TechnicalAssetScan>{}, Property::scans);
 
-    std::vector<std::shared_ptr<const quorla::Asset>> shared;
-    shared.reserve(assets.size());
-    for (const auto& asset : assets) shared.push_back(std::make_shared<const quorla::Asset>(asset));
     const auto started = std::chrono::steady_clock::now();
     runInBackground(
         this,
-        [scanFunction = scanFunction_, shared = std::move(shared), asOf, stop] {
+        [scanFunction = scanFunction_, assets = std::move(assets), asOf, stop] {
+            // Each asset shares the ownership of the list it stands in: nothing is copied.
+            std::vector<std::shared_ptr<const quorla::Asset>> shared;
+            shared.reserve(assets->size());
+            for (const auto& asset : *assets) shared.emplace_back(assets, &asset);
             if (scanFunction) return scanFunction(shared, asOf, stop);
             return quorla::ChartPatternScanner::scan(shared, asOf, stop);
         },

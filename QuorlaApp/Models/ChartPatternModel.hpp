@@ -13,6 +13,8 @@
 #include "Support/Date.hpp"
 #endif
 
+#include "Models/PublishedValues.hpp"
+
 #include <QObject>
 #include <QUuid>
 
@@ -27,6 +29,9 @@
 
 namespace orvanel {
 
+// A list of assets shared, never changed, between the models and their background work.
+using AssetList = std::shared_ptr<const std::vector<quorla::Asset>>;
+
 // One chart-pattern scan of shared assets; a stop request ends it early.
 using ChartPatternScanFunction = std::function<std::vector<quorla::TechnicalAssetScan>(
     const std::vector<std::shared_ptr<const quorla::Asset>>& assets, quorla::Date asOf, quorla::CancellationToken stop)>;
@@ -34,8 +39,9 @@ using ChartPatternScanFunction = std::function<std::vector<quorla::TechnicalAsse
 // The Chart Patterns screen's state: its filters, the latest scan of every asset on the three timeframes,
 // the filtered and ordered formations and the selection. Lives on the GUI thread; scans run in the
 // background and only the newest one publishes. Nothing is kept on disk.
-class ChartPatternModel : public QObject {
+class ChartPatternModel : public QObject, private PublishedValues<ChartPatternModel> {
     Q_OBJECT
+    friend class PublishedValues<ChartPatternModel>;
 public:
     enum class Property {
         timeframe, kind, status, direction, category, search, minimumQuality, recentOnly, selectedID, busy, scans,
@@ -89,7 +95,7 @@ public:
     int scannedCount() const;
 
     // Starts a scan unless it would repeat the last one (same revision and week, not forced); returns at once.
-    void load(const std::vector<quorla::Asset>& assets, const QUuid& revision, bool force, quorla::Date asOf);
+    void load(AssetList assets, const QUuid& revision, bool force, quorla::Date asOf);
     // Default filters, except the timeframe.
     void resetFilters();
     // The CSV of the formations shown: a header line and one line per formation, each ending in "\n".
@@ -101,16 +107,6 @@ signals:
     void scanFailed(const std::string& reason);
 
 private:
-    template <class T>
-    void assign(T& member, T value, Property property) {
-        member = std::move(value);
-        emit changed(property);
-    }
-    template <class T>
-    void assignFilterInput(T& member, T value, Property property) {
-        dropFilteredCache();
-        assign(member, std::move(value), property);
-    }
     void dropFilteredCache();
     void publish(std::vector<quorla::TechnicalAssetScan> scans, double seconds);
     void fail(const std::string& reason);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/PublishedValues.hpp"
+
 #include <QObject>
 
 #include "Acquisition/OnchainRecords.hpp"
@@ -39,8 +41,9 @@ inline constexpr const char* kOnchainDetailFailedText = "Chart history could not
 // details and the detail failure text. It lives on the interface thread; loads run in the background
 // and publish there. A 401 or 403 from the backend drops the report and every detail, and loads that
 // started before such a purge publish nothing.
-class OnchainModel : public QObject {
+class OnchainModel : public QObject, private PublishedValues<OnchainModel> {
     Q_OBJECT
+    friend class PublishedValues<OnchainModel>;
 public:
     enum class Property { report, error, loading, details, detailError };
     Q_ENUM(Property)
@@ -71,11 +74,6 @@ signals:
     void changed(orvanel::OnchainModel::Property property);
 
 private:
-    template <class T>
-    void assign(T& member, T value, Property property) {
-        member = std::move(value);
-        emit changed(property);
-    }
     // A 401 or 403 from the backend: the credential is not accepted, so nothing it sent may stay.
     bool purgeOnRejection(std::exception_ptr failure);
 

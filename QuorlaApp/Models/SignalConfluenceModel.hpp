@@ -9,6 +9,8 @@
 #include "Store/StrengthPeriod.hpp"
 #endif
 
+#include "Models/PublishedValues.hpp"
+
 #include <QObject>
 
 #include <optional>
@@ -22,8 +24,9 @@ class AppModel;
 
 // The Signal Confluence screen's state: per screened asset, what the four screens say, evaluated with
 // the screen's thresholds. It computes nothing of its own and keeps nothing on disk.
-class SignalConfluenceModel : public QObject {
+class SignalConfluenceModel : public QObject, private PublishedValues<SignalConfluenceModel> {
     Q_OBJECT
+    friend class PublishedValues<SignalConfluenceModel>;
 public:
     enum class Property { settings, minimumTabs, stance, period, selectedID, rows };
     Q_ENUM(Property)
@@ -59,12 +62,6 @@ signals:
     void changed(orvanel::SignalConfluenceModel::Property property);
 
 private:
-    template <class T>
-    void assign(T& member, T value, Property property) {
-        member = std::move(value);
-        emit changed(property);
-    }
-
     quorla::ConfluenceSettings settings_;
     int minimumTabs_ = kDefaultMinimumTabs;
     std::optional<quorla::ConfluenceStance> stance_;

@@ -21,14 +21,18 @@ namespace orvanel {
 
 namespace {
 
-QWidget* makeSelectedAssetDetail(AppModel& model, FileChooser* chooser, QWidget* parent) {
-    auto* detail = new SelectedAssetDetail(model, parent);
-    detail->setShareButtonMaker([chooser](std::function<ChartShareRequest()> request, AdaptiveColor tone,
-                                          QWidget* buttonParent) -> QWidget* {
+// The share button of every detail pane; the share sheet saves through the window's file chooser.
+ChartShareButtonMaker shareButtonMaker(FileChooser* chooser) {
+    return [chooser](std::function<ChartShareRequest()> request, AdaptiveColor tone, QWidget* parent) -> QWidget* {
         ChartShareServices services;
         services.chooser = chooser;
-        return new ChartShareButton(std::move(request), tone, std::move(services), buttonParent);
-    });
+        return new ChartShareButton(std::move(request), tone, std::move(services), parent);
+    };
+}
+
+QWidget* makeSelectedAssetDetail(AppModel& model, FileChooser* chooser, QWidget* parent) {
+    auto* detail = new SelectedAssetDetail(model, parent);
+    detail->setShareButtonMaker(shareButtonMaker(chooser));
     auto& quotes = model.quotes();
     const auto follow = [detail, &quotes] { detail->setQuotes({quotes.rows(), quotes.error()}); };
     QObject::connect(&quotes, &MarketQuoteStore::rowsChanged, detail, follow);
@@ -61,12 +65,21 @@ ContentViewSlots defaultContentViewSlots(std::shared_ptr<TaskTimer> timer) {
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.feedSheet = [](ContentView& view) { return new FeedSheet(view.model()); };
     views.methodology = [](ContentView&) { return new MethodologyView; };
-    views.chartPatterns = [timer](ContentView& view) { return new ChartPatternsView(view.model(), timer); };
+    views.chartPatterns = [timer](ContentView& view) {
+        auto* screen = new ChartPatternsView(view.model(), timer);
+        screen->setShareButtonMaker(shareButtonMaker(view.closures().fileChooser));
+        return screen;
+    };
     views.confluence = [timer](ContentView& view) {
-        return new SignalConfluenceView(view.model(), [&model = view.model()](const quorla::ScreenResult& result,
-                                                                               QWidget* parent) {
-            return new AssetDetail(model, result, 360, parent);
-        }, timer);
+        return new SignalConfluenceView(
+            view.model(),
+            [&model = view.model(), chooser = view.closures().fileChooser](const quorla::ScreenResult& result,
+                                                                           QWidget* parent) {
+                auto* detail = new AssetDetail(model, result, 360, parent);
+                detail->setShareButtonMaker(shareButtonMaker(chooser));
+                return detail;
+            },
+            timer);
     };
     return views;
 }

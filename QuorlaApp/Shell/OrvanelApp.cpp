@@ -120,7 +120,7 @@ void OrvanelApp::installMenus() {
     actions.exportResults = [this] { model_->exportResults(); };
     actions.recompute = [this] { model_->recompute(); };
     actions.forceChartPatternScan = [this] {
-        model_->technical().load(model_->assets(), model_->assetRevision(), true, quorla::Date::now());
+        model_->technical().load(model_->assetList(), model_->assetRevision(), true, quorla::Date::now());
     };
     actions.showAlerts = [this] { model_->setShowAlerts(true); };
     actions.syncSharedData = [this] { tasks_->startSingleSync(); };

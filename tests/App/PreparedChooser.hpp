@@ -4,15 +4,20 @@
 
 namespace orvanel::test {
 
-// The open panel answered with a prepared file; the save panel is always cancelled.
+// The panels answered with prepared files; an unprepared save panel is cancelled. Notes the name the
+// save panel proposed.
 class PreparedChooser : public FileChooser {
 public:
     std::optional<std::filesystem::path> next;
+    std::optional<std::filesystem::path> nextSave;
+    std::string proposedName;
     std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<std::string>&) override {
         return next;
     }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::vector<std::string>&) override {
-        return std::nullopt;
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string& defaultName,
+                                                        const std::vector<std::string>&) override {
+        proposedName = defaultName;
+        return nextSave;
     }
 };
 

@@ -35,6 +35,8 @@ std::vector<quorla::Asset> threeAssets() {
     return {makeAsset(AssetClass::stocks, "AAPL", {1, 2, 3}), bitcoin, makeAsset(AssetClass::indexes, "SPX", {1})};
 }
 
+AssetList threeAssetList() { return std::make_shared<const std::vector<quorla::Asset>>(threeAssets()); }
+
 const std::map<std::string, std::vector<PatternSpec>> kFormations{
     {"AAPL",
      {
@@ -66,7 +68,7 @@ struct Scanned {
     ChartPatternModel model{test::scanWith(kFormations)};
     Scanned() {
         test::application();
-        model.load(threeAssets(), QUuid::createUuid(), false, day("2024-03-21"));
+        model.load(threeAssetList(), QUuid::createUuid(), false, day("2024-03-21"));
         EXPECT_TRUE(test::waitUntil([&] { return !model.busy(); }));
     }
 };
@@ -172,7 +174,7 @@ TEST(ChartPatternModel, LoadSkipsRepeatsAndRescansForcedOrInANewWeek) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        model.load(threeAssets(), step.revision, step.force, step.asOf);
+        model.load(threeAssetList(), step.revision, step.force, step.asOf);
         ASSERT_TRUE(test::waitUntil([&] { return !model.busy(); }));
         EXPECT_EQ(calls.load(), step.calls);
         EXPECT_EQ(model.scannedCount(), 3);
@@ -190,18 +192,18 @@ TEST(ChartPatternModel, NewerScanSupersedesARunningOneAndEmptiesTheListAtOnce) {
         if (asOf == day("2024-01-01")) scans.resize(1);
         return scans;
     });
-    model.load(threeAssets(), QUuid::createUuid(), false, day("2024-03-21"));
+    model.load(threeAssetList(), QUuid::createUuid(), false, day("2024-03-21"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.busy(); }));
     ASSERT_FALSE(model.filtered().empty());
 
-    model.load(threeAssets(), QUuid::createUuid(), false, day("2024-01-01"));
+    model.load(threeAssetList(), QUuid::createUuid(), false, day("2024-01-01"));
     EXPECT_TRUE(model.busy());
     EXPECT_TRUE(model.scans().empty());
     EXPECT_TRUE(model.filtered().empty());
     EXPECT_EQ(model.selected(), nullptr);
     EXPECT_EQ(model.eligibleCount(), 0);
 
-    model.load(threeAssets(), QUuid::createUuid(), true, day("2024-03-21"));
+    model.load(threeAssetList(), QUuid::createUuid(), true, day("2024-03-21"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.busy(); }));
     release.set_value();
     test::waitUntil([] { return false; }, 200); // the superseded outcome arrives and is dropped
@@ -221,11 +223,11 @@ TEST(ChartPatternModel, ThrowingScanIsReportedAndDoesNotBlockTheNextLoad) {
     };
     AppModel model(environment, threeAssets());
     const auto revision = model.assetRevision();
-    model.technical().load(model.assets(), revision, false, day("2024-03-06"));
+    model.technical().load(model.assetList(), revision, false, day("2024-03-06"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.technical().busy(); }));
     EXPECT_EQ(model.error(), "Chart-pattern scan failed: disk on fire");
     EXPECT_TRUE(model.technical().scans().empty());
-    model.technical().load(model.assets(), revision, false, day("2024-03-06"));
+    model.technical().load(model.assetList(), revision, false, day("2024-03-06"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.technical().busy(); }));
     EXPECT_EQ(calls.load(), 2);
 }
@@ -237,7 +239,7 @@ TEST(ChartPatternModel, ApplicationWatchlistReachesTheModelOnEveryScreen) {
     environment.chartPatternScan = test::scanWith(kFormations);
     AppModel model(environment, threeAssets());
     model.setScreen(Screen::confluence);
-    model.technical().load(model.assets(), model.assetRevision(), false, day("2024-03-21"));
+    model.technical().load(model.assetList(), model.assetRevision(), false, day("2024-03-21"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.technical().busy(); }));
     EXPECT_EQ(model.technical().filtered().size(), 6u);
     model.toggleStar("Crypto:BTC");
@@ -258,7 +260,8 @@ std::string readFile(const std::filesystem::path& path) {
 std::unique_ptr<ChartPatternModel> csvModel() {
     auto awkward = makeAsset(AssetClass::stocks, "Q\"T", {1, 2, 3});
     awkward.source = "Yahoo, \"adjusted\"";
-    std::vector<quorla::Asset> assets{awkward, makeAsset(AssetClass::crypto, "BTC", {1, 2, 3})};
+    const auto assets = std::make_shared<const std::vector<quorla::Asset>>(
+        std::vector<quorla::Asset>{awkward, makeAsset(AssetClass::crypto, "BTC", {1, 2, 3})});
     auto model = std::make_unique<ChartPatternModel>([inner = test::scanWith({{"Q\"T", {{"a", confirmed, TechnicalDirection::bullish, 65}}},
                                                      {"BTC",
                                                       {{"b", forming, TechnicalDirection::bearish, 72.45, "2024-03-01"},
@@ -307,7 +310,7 @@ TEST(ChartPatternCsv, ExportsWriteWhatIsShownAndReportFailures) {
     environment.fileChooser = &chooser;
     environment.chartPatternScan = test::scanWith(kFormations);
     AppModel model(environment, threeAssets());
-    model.technical().load(model.assets(), model.assetRevision(), false, day("2024-03-21"));
+    model.technical().load(model.assetList(), model.assetRevision(), false, day("2024-03-21"));
     ASSERT_TRUE(test::waitUntil([&] { return !model.technical().busy(); }));
 
     const auto target = root / "patterns.csv";

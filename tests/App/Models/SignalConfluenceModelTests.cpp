@@ -56,7 +56,7 @@ struct Workspace {
         auto environment = test::testEnvironment(root);
         environment.chartPatternScan = std::move(scan);
         model = std::make_unique<AppModel>(environment, std::move(results));
-        model->technical().load(model->assets(), model->assetRevision(), false, day("2024-03-21"));
+        model->technical().load(model->assetList(), model->assetRevision(), false, day("2024-03-21"));
         EXPECT_TRUE(test::waitUntil([&] { return !model->technical().busy(); }));
     }
     SignalConfluenceModel& confluence() const { return model->confluence(); }
@@ -99,7 +99,7 @@ TEST(SignalConfluenceModel, BusyModelsLeaveNothingToShowOrOpen) {
     confluence.rebuild(model);
     ASSERT_FALSE(confluence.rows().empty());
 
-    model.technical().load(model.assets(), model.assetRevision(), true, day("2024-01-01"));
+    model.technical().load(model.assetList(), model.assetRevision(), true, day("2024-01-01"));
     confluence.rebuild(model);
     EXPECT_TRUE(confluence.rows().empty());
     EXPECT_TRUE(confluence.filtered(model).empty());

@@ -1,5 +1,10 @@
 #include "Alerts/AlertsSheet.hpp"
 #include "Alerts/AlertsView.hpp"
+#include "ChartPatterns/ChartPatternControls.hpp"
+#include "ChartPatterns/ChartPatternsView.hpp"
+#include "ChartPatterns/FormationList.hpp"
+#include "ChartPatterns/TechnicalPatternChart.hpp"
+#include "ChartPatterns/TechnicalPatternDetail.hpp"
 #include "Detail/AssetDetail.hpp"
 #include "Detail/PatternMatchSection.hpp"
 #include "Detail/ProjectionChart.hpp"
@@ -19,6 +24,7 @@
 
 #include "App/EventLoop.hpp"
 #include "App/MemorySecrets.hpp"
+#include "App/PreparedChooser.hpp"
 #include "ShellTestSupport.hpp"
 #include "UrlCatcher.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -42,7 +48,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <type_traits>
 
 namespace orvanel {
@@ -385,6 +393,73 @@ TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
                 EXPECT_GE(edge, 40) << name;
                 box->setChecked(true);
             }
+    }
+    test::processEvents();
+}
+
+// Chart Patterns in the application over a copy of the shipped seed: Ctrl+R scans again, a click on a
+// formation shows its chart, and Export writes the list through the file panel.
+TEST(ApplicationScene, SeedChartPatternsScanOnCtrlRAndExport) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    const auto seed = root / "seed-history.sqlite";
+    std::filesystem::copy_file(std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite", seed);
+    test::PreparedChooser chooser;
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    environment.seedDatabase = seed;
+    environment.makeDemoAssets = [] { return std::vector<quorla::Asset>{}; };
+    environment.schedulerDisabled = true;
+    environment.fileChooser = &chooser;
+    {
+        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
+        auto& window = app.mainWindow();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto& model = app.model();
+        ASSERT_TRUE(waitFor([&] { return model.startupFinished() && !model.assets().empty(); }, 120));
+        model.setScreen(Screen::chartPatterns);
+        auto& technical = model.technical();
+        ASSERT_TRUE(waitFor([&] { return !technical.busy() && !technical.scans().empty(); }, 120));
+        test::processEvents();
+        auto* view = app.contentView().findChild<ChartPatternsView*>();
+        ASSERT_NE(view, nullptr);
+
+        // The screen's own scan is not repeated for the same assets; Ctrl+R forces one.
+        int scansStarted = 0;
+        QObject::connect(&technical, &ChartPatternModel::changed, &window, [&](ChartPatternModel::Property property) {
+            if (property == ChartPatternModel::Property::busy && technical.busy()) ++scansStarted;
+        });
+        QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+        EXPECT_EQ(scansStarted, 1);
+        ASSERT_TRUE(waitFor([&] { return !technical.busy(); }, 120));
+        test::processEvents();
+        const auto rows = technical.filtered();
+        ASSERT_GE(rows.size(), 2u);
+        auto* list = view->formations()->list();
+        EXPECT_EQ(list->model()->rowCount(), static_cast<int>(rows.size()));
+
+        // A click on the second formation shows it with its chart.
+        const QRect second = list->visualRect(list->model()->index(1, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        test::processEvents();
+        ASSERT_NE(view->detail(), nullptr);
+        EXPECT_EQ(view->detail()->pattern().id, rows[1]->id);
+        EXPECT_FALSE(view->detail()->chart()->drawing().items.empty());
+        test::saveRender(window.grab().toImage(), "seed-window-chart-patterns.png");
+
+        // Export: the panel proposes the screen's file name and the file holds the list shown.
+        chooser.nextSave = root / "patterns.csv";
+        view->controls()->exportButton()->click();
+        EXPECT_EQ(chooser.proposedName, "Orvanel-chart-patterns.csv");
+        std::ifstream file(root / "patterns.csv", std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(file)), {});
+        EXPECT_EQ(written, technical.csvContents());
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), static_cast<long>(rows.size()) + 1);
     }
     test::processEvents();
 }

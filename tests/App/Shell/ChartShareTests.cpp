@@ -6,7 +6,7 @@
 #include "Widgets/SystemColors.hpp"
 
 #include "App/Detail/DetailFixtures.hpp"
-#include "Models/FileChooser.hpp"
+#include "App/PreparedChooser.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QLabel>
@@ -21,20 +21,6 @@ namespace orvanel {
 namespace {
 
 using test::ChartFixture;
-
-class SaveChooser : public FileChooser {
-public:
-    std::optional<std::filesystem::path> next;
-    std::string defaultName;
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<std::string>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string& name,
-                                                        const std::vector<std::string>&) override {
-        defaultName = name;
-        return next;
-    }
-};
 
 TEST(ChartShareSnapshot, FileNames) {
     const struct {
@@ -149,7 +135,7 @@ TEST(ChartShareCard, DataLine) {
 
 struct Sheet {
     quorla::test::TempDir root;
-    SaveChooser chooser;
+    test::PreparedChooser chooser;
     bool clipboardWorks = true;
     std::vector<QByteArray> copied;
     std::vector<QUrl> opened;
@@ -179,15 +165,15 @@ TEST(ChartShareSheet, SaveAndCancel) {
     Sheet s;
     EXPECT_EQ(s.sheet->status(), "Nothing is posted automatically.");
     s.sheet->saveButton()->click(); // cancelled
-    EXPECT_EQ(s.chooser.defaultName, "Orvanel-BRK-B.png");
+    EXPECT_EQ(s.chooser.proposedName, "Orvanel-BRK-B.png");
     EXPECT_EQ(s.sheet->status(), "Nothing is posted automatically.");
-    s.chooser.next = s.root / "chart";
+    s.chooser.nextSave = s.root / "chart";
     s.sheet->saveButton()->click();
     EXPECT_EQ(s.sheet->status(), "Chart saved.");
     std::ifstream saved(s.root / "chart.png", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_EQ(bytes, std::string("\x89PNG not really an image", 24));
-    s.chooser.next = s.root / "missing" / "chart.png";
+    s.chooser.nextSave = s.root / "missing" / "chart.png";
     s.sheet->saveButton()->click();
     EXPECT_EQ(s.sheet->status(), "Could not save the chart. Choose a writable folder.");
 }
