@@ -115,10 +115,9 @@ AppModel::AppModel(AppModelEnvironment environment, QObject* parent)
 AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> previewAssets, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     initialiseState();
-    setAssets(withoutStablecoins(std::move(previewAssets)));
-    for (const auto& asset : *assets_)
-        if (!asset.isDemo) savedAssets_.push_back(asset);
-    setDemoMode(savedAssets_.empty());
+    setAssets(std::make_shared<const std::vector<quorla::Asset>>(withoutStablecoins(std::move(previewAssets))));
+    keepSavedOfAssets();
+    setDemoMode(savedAssets_->empty());
     setBusy(false);
     setStatus(std::to_string(assets_->size()) + " assets \u00b7 preview");
     startupFinished_ = true;
@@ -188,9 +187,24 @@ void AppModel::setShowAlerts(bool value) { assign(showAlerts_, value, Property::
 void AppModel::setDemoMode(bool value) { assign(demoMode_, value, Property::demoMode); }
 void AppModel::setBusy(bool value) { assign(busy_, value, Property::busy); }
 
-void AppModel::setAssets(std::vector<quorla::Asset> value) {
-    assign(assets_, std::make_shared<const std::vector<quorla::Asset>>(std::move(value)), Property::assets);
+void AppModel::setAssets(std::shared_ptr<const std::vector<quorla::Asset>> value) {
+    assign(assets_, std::move(value), Property::assets);
     assign(assetRevision_, QUuid::createUuid(), Property::assetRevision);
+}
+
+void AppModel::setSavedAssets(std::vector<quorla::Asset> value) {
+    savedAssets_ = std::make_shared<const std::vector<quorla::Asset>>(std::move(value));
+}
+
+void AppModel::keepSavedOfAssets() {
+    if (std::none_of(assets_->begin(), assets_->end(), [](const quorla::Asset& asset) { return asset.isDemo; })) {
+        savedAssets_ = assets_;
+        return;
+    }
+    std::vector<quorla::Asset> saved;
+    for (const auto& asset : *assets_)
+        if (!asset.isDemo) saved.push_back(asset);
+    setSavedAssets(std::move(saved));
 }
 
 // ---- Start-up ----
@@ -258,7 +272,7 @@ AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& location
 void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure) {
     if (phase) {
         database_ = std::move(phase->store);
-        savedAssets_ = std::move(phase->savedAssets);
+        setSavedAssets(std::move(phase->savedAssets));
         for (const auto& notice : phase->notices) setError(error_ ? *error_ + " " + notice : notice);
         readWatchlist();
     } else {
@@ -279,8 +293,8 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
 }
 
 void AppModel::finishStartUp(std::vector<quorla::Asset> demoAssets) {
-    demoAssets_ = std::move(demoAssets);
-    setDemoMode(savedAssets_.empty());
+    demoAssets_ = std::make_shared<const std::vector<quorla::Asset>>(std::move(demoAssets));
+    setDemoMode(savedAssets_->empty());
     setAssets(demoMode_ ? demoAssets_ : savedAssets_);
     recompute();
     prepareDailyRefresh();
@@ -361,8 +375,10 @@ void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::
                 return;
             }
             const auto& stored = outcome.get();
-            std::erase_if(savedAssets_, [&](const quorla::Asset& saved) { return saved.id() == stored.id(); });
-            savedAssets_.push_back(stored);
+            auto saved = *savedAssets_;
+            std::erase_if(saved, [&](const quorla::Asset& asset) { return asset.id() == stored.id(); });
+            saved.push_back(stored);
+            setSavedAssets(std::move(saved));
             setDemoMode(false);
             setAssets(savedAssets_);
             setSelectedID(stored.id());
@@ -476,7 +492,7 @@ void AppModel::watcherPass() {
                 setError(describe(outcome.error()));
                 return;
             }
-            savedAssets_ = std::move(outcome.get());
+            setSavedAssets(std::move(outcome.get()));
             lastDataVersion_ = version;
             if (!demoMode_) {
                 setAssets(savedAssets_);
@@ -487,14 +503,14 @@ void AppModel::watcherPass() {
 
 int AppModel::universeLoaded() const {
     std::set<std::string> saved;
-    for (const auto& asset : savedAssets_) saved.insert(asset.id());
+    for (const auto& asset : *savedAssets_) saved.insert(asset.id());
     return static_cast<int>(std::count_if(universe_.symbols.begin(), universe_.symbols.end(),
                                           [&](const quorla::MarketSymbol& symbol) { return saved.contains(symbol.id()); }));
 }
 
 std::int64_t AppModel::observationCount() const {
     std::int64_t count = 0;
-    for (const auto& asset : savedAssets_) count += static_cast<std::int64_t>(asset.bars.size());
+    for (const auto& asset : *savedAssets_) count += static_cast<std::int64_t>(asset.bars.size());
     return count;
 }
 

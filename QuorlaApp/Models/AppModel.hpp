@@ -193,8 +193,8 @@ public:
     // Plain state.
     const std::filesystem::path& storage() const { return environment_.locations.storage; }
     std::shared_ptr<quorla::HistoryStore> database() const { return database_; }
-    const std::vector<quorla::Asset>& savedAssets() const { return savedAssets_; }
-    const std::vector<quorla::Asset>& demoAssets() const { return demoAssets_; }
+    const std::vector<quorla::Asset>& savedAssets() const { return *savedAssets_; }
+    const std::vector<quorla::Asset>& demoAssets() const { return *demoAssets_; }
     const quorla::MarketUniverse& universe() const { return universe_; }
     // The provider key's store, the provider client and the Alpha Vantage endpoint the sheets use.
     SecretStore& secrets() const { return *environment_.secrets; }
@@ -287,7 +287,11 @@ private:
     void finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure);
     void finishStartUp(std::vector<quorla::Asset> demoAssets);
     void readWatchlist();
-    void setAssets(std::vector<quorla::Asset> value);
+    // The screened list: the saved or the demo list itself, or a preview's own.
+    void setAssets(std::shared_ptr<const std::vector<quorla::Asset>> value);
+    void setSavedAssets(std::vector<quorla::Asset> value);
+    // A preview's saved list: the assets that are not demo histories, the screened list itself when none is.
+    void keepSavedOfAssets();
     void setDemoMode(bool value);
     void setBusy(bool value);
     void setWatchlist(std::set<std::string> value);
@@ -365,8 +369,9 @@ private:
     std::stop_source sharedSync_;
     std::stop_source yahooSync_;
     std::shared_ptr<quorla::HistoryStore> database_;
-    std::vector<quorla::Asset> demoAssets_;
-    std::vector<quorla::Asset> savedAssets_;
+    // One copy of each list, shared with `assets_` while it is the one screened; replaced whole, never changed.
+    std::shared_ptr<const std::vector<quorla::Asset>> demoAssets_ = std::make_shared<const std::vector<quorla::Asset>>();
+    std::shared_ptr<const std::vector<quorla::Asset>> savedAssets_ = std::make_shared<const std::vector<quorla::Asset>>();
     std::int64_t lastDataVersion_ = 0;
     QTimer* backgroundWatcher_ = nullptr;
     bool watcherPassRunning_ = false;

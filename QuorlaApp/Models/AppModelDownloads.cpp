@@ -92,9 +92,9 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             if (run.reloadFailure) {
                 setError(*run.reloadFailure);
             } else {
-                savedAssets_ = std::move(run.reloaded);
+                setSavedAssets(std::move(run.reloaded));
                 // Nothing saved at all (lock busy, network down) keeps the demo workspace.
-                if (!savedAssets_.empty()) {
+                if (!savedAssets_->empty()) {
                     setDemoMode(false);
                     setAssets(savedAssets_);
                     recompute();

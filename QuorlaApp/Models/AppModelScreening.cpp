@@ -97,12 +97,10 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenRe
     std::erase_if(previewResults, [](const quorla::ScreenResult& result) { return result.asset().isStablecoin(); });
     setResults(std::move(previewResults));
     std::vector<quorla::Asset> assets;
-    for (const auto& result : results_) {
-        assets.push_back(result.asset());
-        if (!result.asset().isDemo) savedAssets_.push_back(result.asset());
-    }
-    setAssets(std::move(assets));
-    setDemoMode(savedAssets_.empty());
+    for (const auto& result : results_) assets.push_back(result.asset());
+    setAssets(std::make_shared<const std::vector<quorla::Asset>>(std::move(assets)));
+    keepSavedOfAssets();
+    setDemoMode(savedAssets_->empty());
     setBusy(false);
     for (const auto& asset : *assets_)
         if (asset.symbol == "AAPL") {

@@ -50,7 +50,7 @@ void AppModel::waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> clien
 void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
     assign(dailyStatus_, std::string("Checking shared market history\u2026"), Property::dailyStatus);
     auto database = database_;
-    const bool hasSavedAssets = !savedAssets_.empty();
+    const bool hasSavedAssets = !savedAssets_->empty();
     const auto stop = sharedSync_.get_token();
     QPointer<AppModel> guard(this);
     auto progress = [guard](std::string line) {
@@ -75,8 +75,8 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
 
 void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
     if (outcome.reloaded) {
-        savedAssets_ = std::move(*outcome.reloaded);
-        if (!savedAssets_.empty()) {
+        setSavedAssets(std::move(*outcome.reloaded));
+        if (!savedAssets_->empty()) {
             setDemoMode(false);
             setAssets(savedAssets_);
             recompute();
@@ -88,7 +88,7 @@ void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
     for (const auto& entry : outcome.manifest)
         if (entry.freshnessNote) ++noted;
     std::size_t stale = 0;
-    for (const auto& asset : savedAssets_)
+    for (const auto& asset : *savedAssets_)
         if (quorla::DataFreshness::needsUpdate(asset, now)) ++stale;
 
     const auto checkedAt = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();

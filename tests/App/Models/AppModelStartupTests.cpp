@@ -63,6 +63,8 @@ TEST(AppModelStartup, FreshStartInstallsTheSeedAndImportsTheLegacyHistoryFile) {
     EXPECT_FALSE(model->error()) << *model->error();
     EXPECT_FALSE(model->demoMode());
     EXPECT_EQ(ids(model->savedAssets()), (std::vector<std::string>{"Indexes:SPX", "Stocks:OLD"}));
+    // The screened list is the saved one, not a second copy of every history.
+    EXPECT_EQ(&model->assets(), &model->savedAssets());
     EXPECT_TRUE(std::filesystem::exists(root / "data/history.json")); // the original stays
 }
 
