@@ -38,8 +38,9 @@ protected:
     std::filesystem::path main = directory / "lists" / "market-universe.json";
 
     void write(const std::filesystem::path& file, const std::string& text) { test::writeFile(file, text); }
-    MarketUniverse load(Json symbols) {
-        write(main, catalog(std::move(symbols)).dump());
+    // A list, not a Json: clang takes one Json in braces for a copy of it rather than an array.
+    MarketUniverse load(const std::vector<Json>& symbols) {
+        write(main, catalog(Json(symbols)).dump());
         return MarketUniverse::load(main);
     }
 };
@@ -64,7 +65,7 @@ TEST_F(MarketUniverseFiles, DropsDuplicatesKeepingTheFirstAndRecordingBothKeys) 
 TEST_F(MarketUniverseFiles, AppendsTheExpansionBesideTheFileOrFromTheCoreResources) {
     const Json expansion = {{"symbols", {entry("AAPL", "Stocks", "AAPL"), entry("HG=F", "Commodities", "HG=F")}}};
     write(directory / "core" / "market-universe-expansion.json",
-          Json{{"symbols", {entry("SI=F", "Commodities", "SI=F")}}}.dump());
+          Json{{"symbols", Json::array({entry("SI=F", "Commodities", "SI=F")})}}.dump());
     EXPECT_EQ(ids(load({entry("AAPL", "Stocks", "AAPL")}).symbols),
               (std::vector<std::string>{"Stocks:AAPL|AAPL", "Commodities:SI=F|SI=F"}));
 

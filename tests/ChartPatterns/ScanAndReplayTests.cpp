@@ -43,7 +43,7 @@ TEST(ChartPatternScan, EligibilityNeedsPositiveClosesAndShortGaps) {
     auto twice = bars;
     twice[31].date = twice[30].date;
     EXPECT_FALSE(ChartPatternScanner::isEligible(twice, TechnicalTimeframe::daily));
-    for (const auto [gapDays, eligible] : {std::pair{12, true}, std::pair{13, false}}) {
+    for (const auto& [gapDays, eligible] : {std::pair{12, true}, std::pair{13, false}}) {
         auto gapped = bars;
         for (std::size_t i = 40; i < gapped.size(); ++i)
             gapped[i].date = gapped[i].date.addingSeconds((gapDays - 1) * Dates::kSecondsPerDay);
@@ -140,7 +140,7 @@ TEST(TechnicalPatternReplay, UnusableOutcomeBarsSkipTheFormation) {
     auto zero = gartleyBars(82);
     zero[70].close = 0;
     EXPECT_TRUE(replayed(assetWith(zero)).empty());
-    for (const auto [gapDays, recorded] : {std::pair{12, 1u}, std::pair{13, 0u}}) {
+    for (const auto& [gapDays, recorded] : {std::pair{12, 1u}, std::pair{13, 0u}}) {
         auto gapped = gartleyBars(82);
         for (std::size_t i = 70; i < gapped.size(); ++i)
             gapped[i].date = gapped[i].date.addingSeconds((gapDays - 1) * Dates::kSecondsPerDay);

@@ -202,7 +202,7 @@ TEST(SharedSyncRecords, ManifestAndDownloadListChecks) {
     Json seventeen = Json::array();
     for (int i = 0; i < 17; ++i) seventeen.push_back(patch);
     const std::vector<Json> refused{
-        Json{{"downloads", {download("Stocks:A", url)}}},
+        Json{{"downloads", Json::array({download("Stocks:A", url)})}},
         Json{{"downloads", {download("Stocks:A", url), download("Stocks:C", url)}}},
         Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"patches", seventeen}})}}},
         Json{{"downloads", {download("Stocks:A", url), download("Stocks:B", {{"patches", Json::array()}})}}},
