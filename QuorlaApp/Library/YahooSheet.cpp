@@ -87,9 +87,7 @@ YahooSheet::YahooSheet(AppModel& model, QWidget* parent) : LibrarySheet(560, 18,
     auto* progressLines = new QVBoxLayout(progressBlock_);
     progressLines->setContentsMargins(0, 0, 0, 0);
     progressLines->setSpacing(6);
-    progress_ = new QProgressBar(progressBlock_);
-    progress_->setTextVisible(false);
-    progress_->setFixedHeight(8);
+    progress_ = new QueueProgressBar(progressBlock_);
     progressLines->addWidget(progress_);
     message_ = new DetailLabel({}, 11, QFont::Normal, Palette::primaryText, progressBlock_);
     message_->setWrapping(true);
@@ -166,8 +164,7 @@ void YahooSheet::refresh() {
         control->setEnabled(!syncing);
 
     progressBlock_->setVisible(model_.syncTotal() >= 1);
-    progress_->setRange(0, std::max(model_.syncTotal(), 1));
-    progress_->setValue(std::min(model_.syncCompleted(), progress_->maximum()));
+    progress_->follow(model_);
     message_->setText(QString::fromStdString(model_.syncMessage()));
     errors_->setVisible(!model_.syncErrors().empty());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Library/LibrarySheet.hpp"
+#include "Library/QueueProgressBar.hpp"
 
 // moc cannot parse the standard library's concepts header.
 #ifndef Q_MOC_RUN
@@ -55,7 +56,7 @@ private:
     QComboBox* category_;
     QCheckBox* force_;
     QWidget* progressBlock_;
-    QProgressBar* progress_;
+    QueueProgressBar* progress_;
     DetailLabel* message_;
     QScrollArea* errors_;
     QVBoxLayout* errorLines_;

@@ -7,6 +7,7 @@
 #include "Detail/SelectedAssetDetail.hpp"
 #include "Library/FeedSheet.hpp"
 #include "Library/ImportSheet.hpp"
+#include "Library/LibraryView.hpp"
 #include "Library/MethodologyView.hpp"
 #include "Library/YahooSheet.hpp"
 #include "Models/AppModel.hpp"
@@ -61,6 +62,7 @@ ContentViewSlots defaultContentViewSlots(std::shared_ptr<TaskTimer> timer) {
         return new OnchainView(view.model().onchain(), view.closures().onchainRequest,
                                view.closures().onchainDetailRequest);
     };
+    views.library = [](ContentView& view) { return new LibraryView(view.model()); };
     views.importSheet = [](ContentView& view) { return new ImportSheet(view.model()); };
     views.yahooSheet = [](ContentView& view) { return new YahooSheet(view.model()); };
     views.feedSheet = [](ContentView& view) { return new FeedSheet(view.model()); };

@@ -20,6 +20,7 @@ QSize ChoiceButton::sizeHint() const {
 void ChoiceButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(0.45);
     if (const auto fill = background()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), look_.cornerRadius, look_.cornerRadius);

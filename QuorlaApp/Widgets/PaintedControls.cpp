@@ -161,14 +161,15 @@ void ChipButton::paintEvent(QPaintEvent*) {
                      text());
 }
 
-SymbolView::SymbolView(QString name, int size, QWidget* parent) : QWidget(parent), name_(std::move(name)) {
+SymbolView::SymbolView(QString name, int size, QWidget* parent, AdaptiveColor color)
+    : QWidget(parent), name_(std::move(name)), color_(color) {
     setFixedSize(size, size);
 }
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    SymbolImage::paint(painter, name_, QRectF(rect()), Palette::muted.resolve());
+    SymbolImage::paint(painter, name_, QRectF(rect()), color_.resolve());
 }
 
 Fill::Fill(AdaptiveColor color, QWidget* parent, double radius, std::optional<AdaptiveColor> outline, double opacity)

@@ -81,16 +81,17 @@ private:
     Look look_;
 };
 
-// A symbol image in the muted colour.
+// A symbol image, muted unless told otherwise.
 class SymbolView : public QWidget {
 public:
-    SymbolView(QString name, int size, QWidget* parent);
+    SymbolView(QString name, int size, QWidget* parent, AdaptiveColor color = Palette::muted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString name_;
+    AdaptiveColor color_;
 };
 
 // A fill of a palette colour, optionally rounded and outlined: rules, bands, boxes.

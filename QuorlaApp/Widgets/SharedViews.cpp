@@ -1,7 +1,7 @@
 #include "Widgets/SharedViews.hpp"
 
 #include "Widgets/AssetIdentityIcon.hpp"
-#include "Widgets/ChoiceButton.hpp"
+#include "Widgets/TextChoiceButton.hpp"
 #include "Widgets/SymbolImage.hpp"
 #include "Widgets/UiFont.hpp"
 
@@ -16,37 +16,15 @@ QString horizonTooltip(quorla::Horizon horizon) {
     return QString::number(rawValue(horizon)) + " months";
 }
 
-namespace {
-
-class HorizonSegment : public ChoiceButton {
-public:
-    HorizonSegment(quorla::Horizon horizon, QWidget* parent)
-        : ChoiceButton({Palette::raised, std::nullopt, 4, QMargins(8, 7, 8, 7)}, parent) {
-        setText(QString::fromStdString(label(horizon)));
-        setToolTip(horizonTooltip(horizon));
-    }
-
-protected:
-    QSize contentSize() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()), metrics.height()};
-    }
-    void paintContent(QPainter& painter, const QRectF& content, const QColor& foreground) override {
-        painter.setFont(font());
-        painter.setPen(foreground);
-        painter.drawText(content, Qt::AlignCenter, text());
-    }
-};
-
-} // namespace
-
 HorizonPicker::HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selection_(selection) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
     layout->setSpacing(2);
     for (const auto horizon : options_) {
-        auto* segment = new HorizonSegment(horizon, this);
+        auto* segment = new TextChoiceButton(QString::fromStdString(label(horizon)),
+                                             {Palette::raised, std::nullopt, 4, QMargins(8, 7, 8, 7)}, this);
+        segment->setToolTip(horizonTooltip(horizon));
         segment->setFont(uiFont(10, QFont::DemiBold));
         connect(segment, &QAbstractButton::clicked, this, [this, horizon] { emit picked(horizon); });
         layout->addWidget(segment);

@@ -429,6 +429,8 @@ const QHash<QString, Drawing>& drawings() {
              stroker.setCapStyle(Qt::RoundCap);
              fill.addPath(stroker.createStroke(line));
          }},
+        {"chevron.right", [](QPainter&, QPainterPath&, QPainterPath& stroke) { polyline(stroke, {{9, 5}, {16, 12}, {9, 19}}); }},
+        {"chevron.down", [](QPainter&, QPainterPath&, QPainterPath& stroke) { polyline(stroke, {{5, 9}, {12, 16}, {19, 9}}); }},
         {"arrow.triangle.branch",
          [](QPainter&, QPainterPath&, QPainterPath& stroke) {
              polyline(stroke, {{12, 21}, {12, 12}, {6, 5}});

@@ -6,6 +6,8 @@
 
 #include "support/TestSupport.hpp"
 
+#include "Acquisition/ImportClock.hpp"
+
 #include "App/EventLoop.hpp"
 #include "App/TestApplication.hpp"
 
@@ -15,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace orvanel::test {
 
@@ -29,6 +35,29 @@ inline AppModelEnvironment libraryEnvironment(const quorla::test::TempDir& root)
     environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
     return environment;
 }
+
+// The queue's time passes only as it sleeps, at once; while held, a sleep lasts until its stop request.
+class SteppedClock : public quorla::ImportClock {
+public:
+    std::atomic<bool> holding{false};
+    std::atomic<int> sleeps{0};
+
+    quorla::Date now() override {
+        const std::lock_guard lock(mutex_);
+        return now_;
+    }
+    void sleep(double seconds, quorla::CancellationToken token) override {
+        ++sleeps;
+        while (holding && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (token.stop_requested()) throw quorla::CancellationError();
+        const std::lock_guard lock(mutex_);
+        now_ = now_.addingSeconds(seconds);
+    }
+
+private:
+    std::mutex mutex_;
+    quorla::Date now_ = quorla::Date::now();
+};
 
 inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
     return processEventsUntil(condition, milliseconds);

@@ -5,7 +5,6 @@
 
 #include "LibraryViewSupport.hpp"
 
-#include "Acquisition/ImportClock.hpp"
 #include "Support/CurlHttpClient.hpp"
 #include "support/LoopbackServer.hpp"
 
@@ -17,42 +16,17 @@
 #include <QTest>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 
 namespace orvanel {
 namespace {
 
 const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
 
-// The queue's time passes only as it sleeps, at once; while held, a sleep lasts until its stop request.
-class SteppedClock : public quorla::ImportClock {
-public:
-    std::atomic<bool> holding{false};
-    std::atomic<int> sleeps{0};
-
-    quorla::Date now() override {
-        const std::lock_guard lock(mutex_);
-        return now_;
-    }
-    void sleep(double seconds, quorla::CancellationToken token) override {
-        ++sleeps;
-        while (holding && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (token.stop_requested()) throw quorla::CancellationError();
-        const std::lock_guard lock(mutex_);
-        now_ = now_.addingSeconds(seconds);
-    }
-
-private:
-    std::mutex mutex_;
-    quorla::Date now_ = quorla::Date::now();
-};
-
 // Yahoo's chart endpoint over HTTPS: MSFT answers (after `refusals` 429s), any other symbol is unknown.
 struct YahooFixture {
     quorla::test::LoopbackServer yahoo{quorla::test::LoopbackServer::Scheme::https};
     quorla::test::TempDir root;
-    std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
+    std::shared_ptr<test::SteppedClock> clock = std::make_shared<test::SteppedClock>();
     std::atomic<int> refusals{0};
     std::unique_ptr<AppModel> model;
     std::vector<std::string> messages;

@@ -1,6 +1,10 @@
+#include "Library/AssetTable.hpp"
 #include "Library/ImportSheet.hpp"
+#include "Library/LibraryView.hpp"
 #include "Models/AppModel.hpp"
 #include "Shell/OrvanelApp.hpp"
+#include "Widgets/ChoiceButton.hpp"
+#include "Widgets/LinkLabel.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 #include "Store/HistoryStore.hpp"
@@ -9,6 +13,7 @@
 #include "App/EventLoop.hpp"
 #include "App/PreparedChooser.hpp"
 #include "ShellTestSupport.hpp"
+#include "UrlCatcher.hpp"
 #include "support/LoopbackServer.hpp"
 
 #include <QAction>
@@ -72,7 +77,14 @@ struct Scene {
 TEST(LibraryScene, ImportedCsvIsSavedSelectedAndScreened) {
     Scene scene;
     scene.app->model().setScreen(Screen::library);
-    auto* sheet = scene.chooseFile(quorla::test::fixturePath("csv/TSLA_2017_yahoo-download.csv"));
+    auto* library = scene.app->contentView().findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->assetTable()->rowCount(), 0);
+    // The library's own entry: "Import CSV" asks for the file and opens the sheet.
+    scene.chooser.next = quorla::test::fixturePath("csv/TSLA_2017_yahoo-download.csv");
+    library->importButton()->click();
+    test::processEvents();
+    auto* sheet = scene.app->contentView().findChild<ImportSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->symbolField()->text(), "TSLA_2017_YAHOO-DOWNLOAD");
@@ -95,6 +107,37 @@ TEST(LibraryScene, ImportedCsvIsSavedSelectedAndScreened) {
     EXPECT_EQ(assets.front().bars.size(), 23u);
     EXPECT_EQ(assets.front().adjustment, "Adjusted close (imported)");
     EXPECT_EQ(assets.front().source, "CSV import");
+
+    // Back on the library, the saved workspace lists it.
+    model.setScreen(Screen::library);
+    library = scene.app->contentView().findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(library->assetTable()->rowCount(), 1);
+    EXPECT_EQ(library->assetTable()->rowAsset(0).id(), "Stocks:TSLA");
+    EXPECT_TRUE(library->workspaceSegments()[1]->isCurrent()); // "My data"
+    EXPECT_TRUE(library->storedBarsCounter().startsWith(QString::fromUtf8("23 daily bars \u00b7 ")));
+}
+
+// The library's links go to the desktop's browser.
+TEST(LibraryScene, LinksOpenTheirPages) {
+    Scene scene;
+    scene.app->model().setScreen(Screen::library);
+    auto* library = scene.app->contentView().findChild<LibraryView*>();
+    ASSERT_NE(library, nullptr);
+    test::UrlCatcher browser("https");
+    std::map<QString, QString> opened;
+    for (auto* label : library->findChildren<DetailLabel*>()) {
+        auto* link = dynamic_cast<LinkLabel*>(label); // LinkLabel has no meta-object of its own
+        if (!link) continue;
+        browser.opened.clear();
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_EQ(browser.opened.size(), 1u) << link->text().toStdString();
+        opened[link->text()] = browser.opened.front().host();
+    }
+    EXPECT_EQ(opened, (std::map<QString, QString>{{"Data provided by CoinGecko", "www.coingecko.com"},
+                                                  {QString::fromUtf8("CRSP data coverage \u2197"), "www.crsp.org"},
+                                                  {QString::fromUtf8("Alpha Vantage documentation \u2197"),
+                                                   "www.alphavantage.co"}}));
 }
 
 TEST(LibraryScene, BadRowKeepsTheSheetAndTheDatabase) {
