@@ -279,7 +279,8 @@ TEST(LibraryView, ProgressPanelFollowsTheDownloadQueue) {
     f.model->startYahooSync({quorla::MarketSymbol{"MSFT", "MSFT", quorla::AssetClass::stocks, "MSFT"},
                              quorla::MarketSymbol{"AAPL", "AAPL", quorla::AssetClass::stocks, "AAPL"}},
                             false);
-    ASSERT_TRUE(test::waitFor([&] { return clock->sleeps >= 1; }));
+    // The progress event reaches the interface thread after the queue went to sleep.
+    ASSERT_TRUE(test::waitFor([&] { return clock->sleeps >= 1 && f.model->syncCompleted() == 1; }));
     EXPECT_FALSE(view.progressPanel()->isHidden());
     EXPECT_EQ(view.progressBar()->value(), view.progressBar()->maximum() - 1);
     EXPECT_EQ(view.syncMessageLabel()->text().toStdString(), f.model->syncMessage());
