@@ -2,6 +2,7 @@
 
 #include "ChartPatterns/ChartPatternStyle.hpp"
 #include "ChartPatterns/ChartPatternTexts.hpp"
+#include "ChartPatterns/FormationShare.hpp"
 #include "ChartPatterns/TechnicalPatternChart.hpp"
 #include "Widgets/AssetIdentityIcon.hpp"
 #include "Widgets/DetailLabel.hpp"
@@ -34,15 +35,6 @@ DetailLabel* note(const QString& value, double size, QWidget* parent) {
     auto* made = label(value, size, QFont::Normal, Palette::muted, parent);
     made->setWrapping(true);
     return made;
-}
-
-// The pane's chart, and the share card's: the same five values.
-TechnicalPatternChart* formationChart(const quorla::TechnicalPattern& pattern, const quorla::TechnicalAssetScan& scan,
-                                      quorla::ChartScale scale, QWidget* parent) {
-    auto* chart = new TechnicalPatternChart(pattern, scan.bars, scan.asset ? scan.asset->bars : std::vector<quorla::PriceBar>{},
-                                            parent);
-    chart->setScale(scale);
-    return chart;
 }
 
 constexpr const char* kMethodNote =
@@ -219,16 +211,7 @@ void TechnicalPatternDetail::setShareButtonMaker(const ChartShareButtonMaker& ma
 }
 
 ChartShareRequest TechnicalPatternDetail::shareRequest() const {
-    ChartShareRequest request;
-    if (scan_.asset) request.asset = *scan_.asset;
-    request.title = formationShareTitle(pattern_);
-    request.summary = formationShareSummary(pattern_, model_.chartScale());
-    request.note = QString::fromLatin1(kFormationShareNote);
-    request.date = request.asset.bars.empty() ? quorla::Date::now() : request.asset.bars.back().date;
-    request.chart = [&model = model_, pattern = pattern_, scan = scan_] {
-        return formationChart(pattern, scan, model.chartScale(), nullptr);
-    };
-    return request;
+    return formationShareRequest(pattern_, scan_, model_.chartScale());
 }
 
 QStringList TechnicalPatternDetail::visibleTexts() const {

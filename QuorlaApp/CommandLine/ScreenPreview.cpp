@@ -1,7 +1,6 @@
 #include "CommandLine/ScreenPreview.hpp"
 
-#include "ChartPatterns/ChartPatternTexts.hpp"
-#include "ChartPatterns/TechnicalPatternChart.hpp"
+#include "ChartPatterns/FormationShare.hpp"
 #include "CommandLine/ModeApplication.hpp"
 #include "CommandLine/PngFile.hpp"
 #include "Models/AppModel.hpp"
@@ -140,13 +139,11 @@ void writeShareImage(AppModel& model, const Options& options, quorla::Date cutOf
     const auto* scan = pattern ? technical.scan(*pattern) : nullptr;
     if (!pattern || !scan || !scan->asset || scan->asset->bars.empty())
         throw DataError::invalid("Select a technical formation for this preview");
-    const auto& asset = *scan->asset;
-    auto* chart = new TechnicalPatternChart(*pattern, scan->bars, asset.bars);
-    chart->setScale(model.chartScale());
-    ChartShareCard card(asset, formationShareTitle(*pattern), formationShareSummary(*pattern, model.chartScale()),
-                        QString::fromUtf8(kFormationShareNote), asset.bars.back().date, chart, false, cutOff);
+    const auto request = formationShareRequest(*pattern, *scan, model.chartScale());
+    ChartShareCard card(request.asset, request.title, request.summary, request.note, request.date, request.chart(),
+                        false, cutOff);
     PngFile::write(options.output, ChartShareRenderer::png(card, scheme));
-    std::cout << "Rendered share image for " << asset.symbol << std::endl;
+    std::cout << "Rendered share image for " << request.asset.symbol << std::endl;
 }
 
 QImage screenImage(AppModel& model, const Options& options, quorla::Date cutOff) {
