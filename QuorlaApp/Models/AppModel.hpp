@@ -300,6 +300,8 @@ private:
     void runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client);
     void finishSharedSync(SharedSyncOutcome& outcome);
     void failSharedSync(std::exception_ptr failure);
+    // What a scan says in the status line; a failed shared update stays there until an update succeeds.
+    void setScanStatus(std::string value);
     // Asks for a file and writes text to it atomically; false when cancelled or failed (the reason in error).
     bool writeChosenFile(const std::string& defaultName, const std::string& text);
     void watcherPass();
@@ -342,6 +344,8 @@ private:
     bool sharedSyncing_ = false;
     std::map<std::string, std::string> sharedDataNotes_;
     std::optional<bool> lastSharedSyncCompleted_;
+    std::optional<std::string> sharedSyncFailure_; // the status line's text for the last update, when it failed
+    std::string scanStatus_;
     bool syncing_ = false;
     std::string syncMessage_ = "Ready to download";
     int syncCompleted_ = 0, syncTotal_ = 0;

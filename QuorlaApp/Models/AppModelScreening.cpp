@@ -107,7 +107,7 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::ScreenRe
             setSelectedID(asset.id());
             break;
         }
-    setStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
+    setScanStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
     rebuildCurrentStrengthRanks();
     startupFinished_ = true;
 }
@@ -135,7 +135,7 @@ void AppModel::recompute() {
     generation_ = QUuid::createUuid();
     const QUuid token = generation_;
     setBusy(true);
-    setStatus("Scanning " + std::to_string(assets_->size()) + " assets\u2026");
+    setScanStatus("Scanning " + std::to_string(assets_->size()) + " assets\u2026");
 
     std::vector<quorla::Asset> eligible;
     std::size_t repairCount = 0;
@@ -181,9 +181,9 @@ void AppModel::publishRun(std::vector<quorla::ScreenResult> results, RunSettings
     rebuildCurrentStrengthRanks();
     setBusy(false);
     if (repairCount == 0)
-        setStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
+        setScanStatus(std::to_string(assets_->size()) + " assets \u00b7 scan complete");
     else
-        setStatus(std::to_string(screened) + " assets \u00b7 " + std::to_string(repairCount) +
+        setScanStatus(std::to_string(screened) + " assets \u00b7 " + std::to_string(repairCount) +
                   " histories need repair");
     const bool selectionScreened =
         selectedID_ && std::any_of(results_.begin(), results_.end(),

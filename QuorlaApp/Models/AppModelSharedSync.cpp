@@ -73,7 +73,18 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
         });
 }
 
+void AppModel::setScanStatus(std::string value) {
+    scanStatus_ = std::move(value);
+    setStatus(sharedSyncFailure_ ? *sharedSyncFailure_ : scanStatus_);
+}
+
 void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
+    // The failure an earlier update left in the status line is over; the scans' word returns.
+    if (sharedSyncFailure_) {
+        const bool shown = status_ == *sharedSyncFailure_;
+        sharedSyncFailure_.reset();
+        if (shown) setStatus(scanStatus_);
+    }
     if (outcome.reloaded) {
         setSavedAssets(std::move(*outcome.reloaded));
         if (!savedAssets_->empty()) {
@@ -135,6 +146,8 @@ void AppModel::failSharedSync(std::exception_ptr failure) {
     } catch (...) {
     }
     assign(dailyStatus_, std::move(status), Property::dailyStatus);
+    // Scans that finish later leave it in place: the user is looking at the status line for it.
+    sharedSyncFailure_ = footer;
     setStatus(std::move(footer));
     lastSharedSyncCompleted_ = false;
     assign(sharedSyncing_, false, Property::sharedSyncing);

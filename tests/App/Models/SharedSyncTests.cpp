@@ -140,6 +140,16 @@ TEST(SharedSync, AnUnreachableBackendIsReportedInTheStatusLine) {
     EXPECT_NE(status.find(". Saved history is intact; the app will retry while open."), std::string::npos) << status;
     EXPECT_EQ(status.find(".."), std::string::npos) << status;
     EXPECT_EQ(f.model->savedAssets().size(), 1u);
+
+    // A scan that ends later leaves the failure in place; an update that succeeds ends it.
+    const std::string failure = status;
+    f.model->recompute();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.model->busy(); }));
+    EXPECT_EQ(f.model->status(), failure);
+    f.backend.publish(archived("SHARED"));
+    f.sync();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.model->busy(); }));
+    EXPECT_EQ(f.model->status(), "2 assets \u00b7 scan complete");
 }
 
 TEST(SharedSync, PersonalHistoriesArePreservedAndReported) {
