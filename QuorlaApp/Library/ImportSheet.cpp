@@ -82,7 +82,7 @@ void ImportSheet::refresh() {
 }
 
 void ImportSheet::performImport() {
-    const auto& text = model_.importedCSV();
+    const auto text = model_.importedCSV();
     if (!text || importing_ || !form().complete()) return;
     importing_ = true;
     refresh();
@@ -91,7 +91,7 @@ void ImportSheet::performImport() {
     QPointer<ImportSheet> sheet(this);
     AppModel* model = &model_;
     runInBackground(
-        model, [text = *text] { return quorla::CSVHistory::parse(text); },
+        model, [text] { return quorla::CSVHistory::parse(*text); },
         [model, sheet, form = form()](Outcome<quorla::CSVHistory::Parsed>& parsed) {
             if (!parsed.ok()) {
                 if (sheet) sheet->finish(describe(parsed.error()));

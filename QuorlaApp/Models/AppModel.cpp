@@ -22,7 +22,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStringDecoder>
+#include <QByteArrayView>
 
 #include <algorithm>
 #include <cerrno>
@@ -398,15 +398,23 @@ void AppModel::chooseCSV() {
         setError(file.errorString().toStdString());
         return;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    // Read once into the text the import parses: a large file is not also held as UTF-16 and copies.
+    auto text = std::make_shared<std::string>(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)), '\0');
+    const qint64 count = file.read(text->data(), static_cast<qint64>(text->size()));
+    if (count < 0) {
+        setError(file.errorString().toStdString());
+        return;
+    }
+    text->resize(static_cast<std::size_t>(count));
+    if (!file.atEnd()) text->append(file.readAll().toStdString());
+    if (!QByteArrayView(text->data(), static_cast<qsizetype>(text->size())).isValidUtf8()) {
         setError("The file \u201c" + chosen->filename().string() +
                  "\u201d couldn\u2019t be opened because the text encoding of its contents can\u2019t be determined.");
         return;
     }
-    assign(importedCSV_, std::optional<std::string>(text.toStdString()), Property::importedCSV);
+    // The byte order mark is not part of the text.
+    if (text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
+    assign(importedCSV_, std::shared_ptr<const std::string>(std::move(text)), Property::importedCSV);
     assign(importedFilename_, chosen->stem().string(), Property::importedFilename);
     setShowImport(true);
 }

@@ -165,7 +165,8 @@ public:
     const std::string& dailyStatus() const { return dailyStatus_; }
     const std::vector<std::string>& dailyErrors() const { return dailyErrors_; }
     const std::string& dailyTimeZone() const { return dailyTimeZone_; }
-    const std::optional<std::string>& importedCSV() const { return importedCSV_; }
+    // The chosen file's text (none before a file is chosen); shared with an import that is parsing it.
+    std::shared_ptr<const std::string> importedCSV() const { return importedCSV_; }
     const std::string& importedFilename() const { return importedFilename_; }
 
     void setAppearance(AppAppearance value);
@@ -354,7 +355,7 @@ private:
     std::string dailyStatus_ = "Preparing daily refresh\u2026";
     std::vector<std::string> dailyErrors_;
     std::string dailyTimeZone_ = "America/New_York";
-    std::optional<std::string> importedCSV_;
+    std::shared_ptr<const std::string> importedCSV_;
     std::string importedFilename_;
 
     QUuid generation_ = QUuid::createUuid();

@@ -471,7 +471,8 @@ TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
     chooser.next = root / "prices.v2.csv";
     model->chooseCSV();
     EXPECT_EQ(chooser.lastMessage, "Choose one asset's daily price history (date, close or adjusted_close).");
-    EXPECT_EQ(model->importedCSV(), std::optional<std::string>("date,close\n2024-01-02,5\n"));
+    ASSERT_TRUE(model->importedCSV());
+    EXPECT_EQ(*model->importedCSV(), "date,close\n2024-01-02,5\n");
     EXPECT_EQ(model->importedFilename(), "prices.v2");
     EXPECT_TRUE(model->showImport());
 
@@ -482,6 +483,13 @@ TEST(AppModelImport, ChooseCsvHandsTheTextToTheImportSheet) {
     EXPECT_TRUE(model->error());
     EXPECT_FALSE(model->showImport());
     EXPECT_EQ(model->importedFilename(), "prices.v2");
+
+    // The byte order mark is dropped; the text is otherwise handed on as it is in the file.
+    quorla::test::writeFile(root / "marked.csv", "\xEF\xBB\xBF" "date,close\n2024-01-02,\xC3\xA9\n");
+    chooser.next = root / "marked.csv";
+    model->chooseCSV();
+    ASSERT_TRUE(model->importedCSV());
+    EXPECT_EQ(*model->importedCSV(), "date,close\n2024-01-02,\xC3\xA9\n");
 }
 
 } // namespace
