@@ -43,9 +43,14 @@ ClosestPatternBank::ClosestPatternBank(const std::vector<std::shared_ptr<const A
 
 void ClosestPatternBank::build(const std::vector<std::shared_ptr<const Asset>>& pool,
                                const CancellationToken& cancellation) {
+    std::vector<std::optional<Horizon>> usable(pool.size());
+    parallelFor(pool.size(), 0, [&](std::size_t a) {
+        usable[a] = ClosestPatternForecast::availableLookback(*pool[a], requested_);
+        return true;
+    });
     std::set<Horizon> lookbacks;
-    for (const auto& asset : pool)
-        if (const auto lookback = ClosestPatternForecast::availableLookback(*asset, requested_)) lookbacks.insert(*lookback);
+    for (const auto& lookback : usable)
+        if (lookback) lookbacks.insert(*lookback);
     for (auto lookback = lookbacks.rbegin(); lookback != lookbacks.rend(); ++lookback) {
         if (cancellation.stop_requested()) return;
         banks_.emplace(*lookback, CrossAssetPatterns(pool, *lookback, forecast_, cancellation));
