@@ -27,22 +27,25 @@ std::string describe(std::exception_ptr error);
 
 // Runs work on the shared pool and hands its outcome to done on context's thread,
 // unless context has been destroyed by then.
+// The outcome goes to a relay object that only its own delivery removes: context itself may die on its
+// thread at any moment, so the worker never touches it, and the guard is read on context's thread alone.
 template <class Work, class Done>
 void runInBackground(QObject* context, Work work, Done done) {
     using T = std::invoke_result_t<Work>;
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    auto* relay = new QObject;
+    if (relay->thread() != context->thread()) relay->moveToThread(context->thread());
+    QThreadPool::globalInstance()->start([guard, relay, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<Outcome<T>>();
         try {
             outcome->value.template emplace<0>(work());
         } catch (...) {
             outcome->value.template emplace<1>(std::current_exception());
         }
-        QObject* target = guard.data();
-        if (!target) return;
         QMetaObject::invokeMethod(
-            target,
-            [guard, outcome, done = std::move(done)]() mutable {
+            relay,
+            [guard, relay, outcome, done = std::move(done)]() mutable {
+                relay->deleteLater();
                 if (guard) done(*outcome);
             },
             Qt::QueuedConnection);
