@@ -295,7 +295,9 @@ TEST(AnalogSearchBatch, KernelVariantsKeepWhatAScanKeeps) {
             }
             const auto what = ShapeKernel::label(variant) + " lane " + std::to_string(lane);
             EXPECT_EQ(best[lane].row, row) << what;
-            if (row >= 0) EXPECT_EQ(best[lane].distance, distance) << what;
+            if (row >= 0) {
+                EXPECT_EQ(best[lane].distance, distance) << what;
+            }
         }
         EXPECT_EQ(best[2].row, 4) << "the first of two equal windows";
         EXPECT_EQ(best[4].row, -1) << "an empty range";
