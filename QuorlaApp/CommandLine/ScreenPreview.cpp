@@ -140,9 +140,7 @@ void writeShareImage(AppModel& model, const Options& options, quorla::Date cutOf
     if (!pattern || !scan || !scan->asset || scan->asset->bars.empty())
         throw DataError::invalid("Select a technical formation for this preview");
     const auto request = formationShareRequest(*pattern, *scan, model.chartScale());
-    ChartShareCard card(request.asset, request.title, request.summary, request.note, request.date, request.chart(),
-                        false, cutOff);
-    PngFile::write(options.output, ChartShareRenderer::png(card, scheme));
+    PngFile::write(options.output, ChartShareRenderer::png(request, scheme, cutOff));
     std::cout << "Rendered share image for " << request.asset.symbol << std::endl;
 }
 

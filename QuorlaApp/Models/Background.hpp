@@ -34,7 +34,7 @@ void runInBackground(QObject* context, Work work, Done done) {
     using T = std::invoke_result_t<Work>;
     QPointer<QObject> guard(context);
     auto* relay = new QObject;
-    if (relay->thread() != context->thread()) relay->moveToThread(context->thread());
+    relay->moveToThread(context->thread());
     QThreadPool::globalInstance()->start([guard, relay, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<Outcome<T>>();
         try {

@@ -26,9 +26,8 @@ void ChartShareButton::share() {
     const auto request = request_();
     ChartShareSnapshot snapshot;
     try {
-        ChartShareCard card(request.asset, request.title, request.summary, request.note, request.date,
-                            request.chart(), false, quorla::Date::now());
-        snapshot.png = ChartShareRenderer::png(card, AppearanceState::isDark() ? ColorScheme::dark : ColorScheme::light);
+        snapshot.png = ChartShareRenderer::png(
+            request, AppearanceState::isDark() ? ColorScheme::dark : ColorScheme::light, quorla::Date::now());
     } catch (const quorla::DataError& error) {
         QMessageBox::warning(window(), QStringLiteral("Could not prepare chart"), QString::fromUtf8(error.message()));
         return;

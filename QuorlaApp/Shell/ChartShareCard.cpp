@@ -130,5 +130,11 @@ QByteArray png(QWidget& view, ColorScheme scheme) {
     return data;
 }
 
+QByteArray png(const ChartShareRequest& request, ColorScheme scheme, quorla::Date referenceDate) {
+    ChartShareCard card(request.asset, request.title, request.summary, request.note, request.date, request.chart(),
+                        false, referenceDate);
+    return png(card, scheme);
+}
+
 } // namespace ChartShareRenderer
 } // namespace orvanel

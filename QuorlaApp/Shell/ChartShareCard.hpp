@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Widgets/ChartShareRequest.hpp"
 #include "Widgets/Palette.hpp"
 
 #include <QWidget>
@@ -28,6 +29,8 @@ protected:
 // Renders a view to PNG under one appearance, one point to one pixel.
 namespace ChartShareRenderer {
 QByteArray png(QWidget& view, ColorScheme scheme);
+// The standard (not newsletter) card of a share request.
+QByteArray png(const ChartShareRequest& request, ColorScheme scheme, quorla::Date referenceDate);
 } // namespace ChartShareRenderer
 
 } // namespace orvanel
