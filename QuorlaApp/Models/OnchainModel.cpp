@@ -131,6 +131,7 @@ void OnchainModel::loadDetail(const quorla::OnchainToken& row, OnchainDetailFetc
                     assign(detailError_, std::optional<std::string>(kOnchainDetailFailedText), Property::detailError);
                 }
             }
+            emit detailLoadEnded(id);
             if (finished) finished();
         });
 }

@@ -72,6 +72,8 @@ public:
 
 signals:
     void changed(orvanel::OnchainModel::Property property);
+    // A detail load for the id ended, whatever its outcome (also a stopped one): the id may be asked for again.
+    void detailLoadEnded(const std::string& id);
 
 private:
     // A 401 or 403 from the backend: the credential is not accepted, so nothing it sent may stay.

@@ -112,6 +112,11 @@ OnchainView::OnchainView(OnchainModel& store, OnchainFeedFetcher request, Onchai
         filtersChanged();
     });
     connect(&store_, &OnchainModel::changed, this, [this] { scheduleRefresh(); });
+    connect(&store_, &OnchainModel::detailLoadEnded, this, [this] {
+        if (!detailWaits_) return;
+        detailKey_.clear();
+        runDetailTask();
+    });
     syncControls();
     refresh();
 }
@@ -249,8 +254,14 @@ void OnchainView::refresh() {
     const auto* selected = onchainSelected(summary, store_.details());
 
     status_->setText(store_.error() ? QString::fromStdString(*store_.error()) : onchainFreshness(report));
-    spinner_->setVisible(store_.loading());
-    refresh_->setEnabled(!store_.loading() && request_ != nullptr);
+    const bool busy = store_.loading() || refreshing_;
+    spinner_->setVisible(busy);
+    refresh_->setEnabled(!busy && request_ != nullptr);
+    if (refresh_->look().spinner != busy) {
+        auto look = refresh_->look();
+        look.spinner = busy;
+        refresh_->setLook(look);
+    }
     count_->setText(QString::number(rows.size()) + QStringLiteral(" TOKENS"));
     std::vector<quorla::OnchainToken> copies;
     copies.reserve(rows.size());
@@ -265,9 +276,9 @@ void OnchainView::refresh() {
                     std::to_string(selected->candles.size()) + "|" + filters_.timeframe + "|" +
                     (filters_.logarithmic ? "log" : "linear") + "|" + filters_.patternChoice + "|" +
                     store_.detailError().value_or("") + "|" + (explanationOpen_ ? "open" : "closed") + "|" +
-                    (selected == summary ? "row" : "detail");
+                    (selected == summary ? "row" : "detail") + "|" + (selected->isStale(now) ? "stale" : "current");
     else
-        signature = store_.report() ? "none" : "waiting";
+        signature = store_.report() ? "none" : "waiting|" + store_.error().value_or("");
     if (signature == detailSignature_ && detailArea_->widget()) return;
     detailSignature_ = signature;
 
@@ -284,7 +295,11 @@ void OnchainView::refresh() {
                                          15, QFont::DemiBold, Palette::muted, empty);
         headline->setAlignment(Qt::AlignHCenter);
         layout->addWidget(headline);
-        auto* hint = new DetailLabel(QStringLiteral("Try another network or widen the market-cap and liquidity filters."),
+        // Without a report no filter can list anything: a failed feed says why instead.
+        const bool unavailable = !store_.report() && store_.error();
+        auto* hint = new DetailLabel(unavailable ? QString::fromStdString(*store_.error())
+                                                 : QStringLiteral("Try another network or widen the market-cap and "
+                                                                  "liquidity filters."),
                                      12, QFont::Normal, Palette::muted, empty);
         hint->setAlignment(Qt::AlignHCenter);
         layout->addWidget(hint);
@@ -320,21 +335,35 @@ void OnchainView::runDetailTask() {
     // A new key replaces the previous task, whose fetch stops.
     detailStop_.request_stop();
     detailStop_ = std::stop_source();
-    if (summary) store_.loadDetail(*summary, detailRequest_, detailStop_.get_token());
+    // While a load for the id runs the model asks nothing; this task asks once that load has ended.
+    detailWaits_ = summary && store_.pending().contains(summary->id);
+    if (summary && !detailWaits_) store_.loadDetail(*summary, detailRequest_, detailStop_.get_token());
 }
 
 void OnchainView::refreshFeed() {
+    if (refreshing_ || !request_) return;
+    refreshing_ = true;
+    scheduleRefresh();
     const QPointer<OnchainView> guard(this);
-    store_.load(request_, {}, [guard] {
+    // The refreshing state ends with the later of the task and the shortest time it shows.
+    const auto remaining = std::make_shared<int>(2);
+    const auto partDone = [guard, remaining] {
+        if (--*remaining > 0 || !guard) return;
+        guard->refreshing_ = false;
+        guard->scheduleRefresh();
+    };
+    timer_->after(kRefreshingAtLeast, partDone);
+    // Its own task: no other task's stop reaches its loads.
+    store_.load(request_, {}, [guard, partDone] {
         // The feed load finishes without the screen; the detail step needs it.
         if (!guard) return;
         const auto rows = onchainRows(guard->store_.report() ? &*guard->store_.report() : nullptr, guard->filters_,
                                       guard->timer_->now());
-        if (const auto* summary = onchainSelectedSummary(rows, guard->filters_.selectedID)) {
-            const auto row = *summary;
-            guard->store_.removeDetail(row.id);
-            guard->store_.loadDetail(row, guard->detailRequest_, guard->detailStop_.get_token());
-        }
+        const auto* summary = onchainSelectedSummary(rows, guard->filters_.selectedID);
+        if (!summary) return partDone();
+        const auto row = *summary;
+        guard->store_.removeDetail(row.id);
+        guard->store_.loadDetail(row, guard->detailRequest_, {}, partDone);
     });
 }
 
@@ -352,6 +381,7 @@ void OnchainView::hideEvent(QHideEvent* event) {
     shown_ = false;
     loop_.stop();
     detailStop_.request_stop();
+    detailWaits_ = false;
 }
 
 } // namespace orvanel

@@ -36,8 +36,10 @@ public:
 
     const OnchainFilters& filters() const { return filters_; }
     void setFilters(OnchainFilters filters);
-    // Loads the feed, then the selected row's detail afresh; it finishes even if the screen goes away.
+    // Loads the feed, then the selected row's detail afresh, as a task of its own that finishes even if the
+    // screen goes away. The screen shows it refreshing until it ends, and for a moment at least.
     void refreshFeed();
+    static constexpr double kRefreshingAtLeast = 0.6;
     ChipButton* refreshButton() const { return refresh_; }
 
 protected:
@@ -60,9 +62,13 @@ private:
     OnchainFilters filters_;
     bool explanationOpen_ = false;
     bool refreshPending_ = false;
+    bool refreshing_ = false;
     bool shown_ = false;
     std::string detailKey_;
     std::stop_source detailStop_;
+    // The detail task's token was loading already (a Refresh, or a run this one replaced); it asks again
+    // once that load ends.
+    bool detailWaits_ = false;
     std::string detailSignature_;
 
     QComboBox *network_ = nullptr, *setup_ = nullptr, *cap_ = nullptr, *liquidity_ = nullptr;

@@ -9,15 +9,20 @@
 #include "App/TestApplication.hpp"
 #include "support/TestSupport.hpp"
 
+#include "Acquisition/ZervNetworkError.hpp"
 #include "Support/Json.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 namespace orvanel {
 namespace {
@@ -49,40 +54,114 @@ QImage render(QWidget& widget, bool dark) {
     return image;
 }
 
+// The backend's two "zerv-onchain" answers: the feed sends the current report; a detail carries the
+// snapshot times of the token's row in that report. Held details wait until released, or stop when
+// their token asks.
+class Backend {
+public:
+    Backend() : report_(quorla::Json::parse(fixture("report.json"))) {}
+
+    OnchainFeedFetcher feed() {
+        return [this](quorla::CancellationToken) {
+            ++feedFetches;
+            if (unavailable) throw quorla::ZervNetworkError::rejected("missing_credential", 401);
+            std::lock_guard lock(mutex_);
+            return report_.dump();
+        };
+    }
+    OnchainDetailFetcher detail() {
+        return [this](const std::string& network, const std::string& address, quorla::CancellationToken token) {
+            ++detailFetches;
+            std::unique_lock lock(mutex_);
+            while (held_) {
+                if (token.stop_requested()) {
+                    ++stoppedFetches;
+                    throw quorla::CancellationError();
+                }
+                released_.wait_for(lock, std::chrono::milliseconds(5));
+            }
+            // The solana fixture's history stands in for every token asked for.
+            auto reply = quorla::Json::parse(fixture(network == "base" ? "detail-base.json" : "detail-solana.json"));
+            reply["row"]["address"] = address;
+            for (const auto& row : report_["rows"])
+                if (row["address"] == address) {
+                    reply["row"]["observedAt"] = row["observedAt"];
+                    reply["row"]["analyzedAt"] = row["analyzedAt"];
+                }
+            return reply.dump();
+        };
+    }
+    // The feed's next report carries a new snapshot of the token.
+    void setSnapshot(const std::string& id, const std::string& observedAt) {
+        std::lock_guard lock(mutex_);
+        for (auto& row : report_["rows"])
+            if (row["id"] == id) row["observedAt"] = observedAt;
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        released_.notify_all();
+    }
+
+    std::atomic<int> feedFetches{0}, detailFetches{0}, stoppedFetches{0};
+    std::atomic<bool> unavailable{false};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    quorla::Json report_;
+};
+
+constexpr const char* kFirstID = "solana:7GCihgDB8fe6KNjn2MYtkzZcRjQy3t9GHdC8uHYmW2hr";
+
 struct Screen {
     OnchainModel model;
-    std::atomic<int> detailFetches{0};
+    Backend backend;
+    std::atomic<int>& detailFetches = backend.detailFetches;
+    std::atomic<int>& feedFetches = backend.feedFetches;
     std::shared_ptr<test::FakeTimer> timer = std::make_shared<test::FakeTimer>(kNow);
     std::unique_ptr<OnchainView> view;
 
-    std::atomic<int> feedFetches{0};
+    struct Options {
+        bool withReport = true;
+        QSize size{1280, 860};
+        bool withFeed = false;
+        bool holdDetails = false;
+        bool feedUnavailable = false;
+    };
 
-    explicit Screen(bool withReport, QSize size = {1280, 860}, bool withFeed = false) {
+    explicit Screen(bool withReport, QSize size = {1280, 860}, bool withFeed = false)
+        : Screen(Options{withReport, size, withFeed}) {}
+    explicit Screen(Options options) {
         test::app();
-        if (withReport) model.setReport(quorla::decodeOnchainReport(fixture("report.json")));
-        OnchainFeedFetcher feed;
-        if (withFeed)
-            feed = [this](quorla::CancellationToken) {
-                ++feedFetches;
-                return fixture("report.json");
-            };
-        view = std::make_unique<OnchainView>(
-            model, feed,
-            [this](const std::string& network, const std::string& address, quorla::CancellationToken) {
-                ++detailFetches;
-                // The solana fixture's history stands in for every token asked for.
-                auto reply = quorla::Json::parse(fixture(network == "base" ? "detail-base.json" : "detail-solana.json"));
-                reply["row"]["address"] = address;
-                return reply.dump();
-            },
-            timer);
-        view->resize(size);
+        if (options.withReport) model.setReport(quorla::decodeOnchainReport(fixture("report.json")));
+        if (options.holdDetails) backend.hold();
+        backend.unavailable = options.feedUnavailable;
+        view = std::make_unique<OnchainView>(model, options.withFeed ? backend.feed() : OnchainFeedFetcher(),
+                                             backend.detail(), timer);
+        view->resize(options.size);
         view->show();
     }
     void settle() {
         test::processEventsUntil([&] { return model.pending().empty(); }, 10000);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+    }
+    void waitForFeed(int fetches) {
+        ASSERT_TRUE(test::processEventsUntil([&] { return feedFetches == fetches && !model.loading(); }, 10000));
+        settle();
+    }
+    // Every text the screen shows now.
+    QStringList texts() const {
+        QStringList result;
+        for (const auto* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view.get())) result << label->text();
+        return result;
     }
     void save(const char* name, bool dark) {
         settle();
@@ -140,6 +219,96 @@ TEST(OnchainView, RefreshFetchesTheSelectedDetailAgainAndTheOverlayChoiceSurvive
     screen.view->setFilters(filters);
     screen.settle();
     EXPECT_EQ(screen.view->filters().patternChoice, "Bull flag");
+}
+
+// The pane never waits on a detail nobody fetches: whichever task asked first, the selected row's new
+// snapshot ends up shown with its history.
+TEST(OnchainView, ANewSnapshotOfTheSelectedTokenIsFetchedAndShown) {
+    const std::string newer = "2026-12-14T12:30:00Z";
+    const auto showsNewerDetail = [&](Screen& screen) {
+        const auto found = screen.model.details().find(kFirstID);
+        EXPECT_TRUE(found != screen.model.details().end() && found->second.observedAt == newer);
+        EXPECT_FALSE(screen.texts().contains(QString::fromUtf8("Loading chart history\u2026")));
+        EXPECT_TRUE(screen.model.pending().empty());
+    };
+    {
+        SCOPED_TRACE("Refresh brings the new snapshot");
+        Screen screen({.withFeed = true});
+        screen.waitForFeed(1);
+        screen.backend.setSnapshot(kFirstID, newer);
+        screen.backend.hold();
+        screen.view->refreshButton()->click();
+        ASSERT_TRUE(test::processEventsUntil([&] { return screen.detailFetches == 2; }, 10000));
+        // The redraw of the new report runs while the Refresh's fetch waits.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        screen.backend.release();
+        screen.settle();
+        showsNewerDetail(screen);
+    }
+    {
+        SCOPED_TRACE("a reload brings it while the older detail loads");
+        Screen screen({.withReport = false, .withFeed = true, .holdDetails = true});
+        ASSERT_TRUE(test::processEventsUntil([&] { return screen.detailFetches == 1; }, 10000));
+        screen.backend.setSnapshot(kFirstID, newer);
+        screen.timer->advance(OnchainFeedLoop::kInterval);
+        // The older snapshot's fetch stops once the new one is selected.
+        ASSERT_TRUE(test::processEventsUntil([&] { return screen.backend.stoppedFetches == 1; }, 10000));
+        screen.backend.release();
+        ASSERT_TRUE(test::processEventsUntil([&] { return screen.detailFetches == 2; }, 10000));
+        screen.settle();
+        showsNewerDetail(screen);
+    }
+}
+
+TEST(OnchainView, ATokenShownWhileItGoesStaleIsMarkedStale) {
+    Screen screen({.withFeed = true});
+    auto filters = screen.view->filters();
+    filters.includeFlagged = true;
+    screen.view->setFilters(filters);
+    screen.waitForFeed(1);
+    ASSERT_EQ(screen.model.details().count(kFirstID), 1u);
+    EXPECT_FALSE(screen.texts().contains(QStringLiteral("Stale snapshot")));
+    // The feed keeps sending the same snapshot; six hours on it is stale.
+    screen.timer->advance(6 * 3600);
+    screen.waitForFeed(2);
+    EXPECT_TRUE(screen.texts().contains(QStringLiteral("Stale snapshot")));
+}
+
+TEST(OnchainView, AnUnavailableFeedSaysSoEverywhereAndRefreshShowsItTriedAgain) {
+    Screen screen({.withReport = false, .withFeed = true, .feedUnavailable = true});
+    screen.waitForFeed(1);
+    const QString unavailable = QString::fromUtf8(kOnchainUnavailableText);
+    const QString filterHint = QStringLiteral("Try another network or widen the market-cap and liquidity filters.");
+    const auto showsUnavailable = [&] {
+        const auto texts = screen.texts();
+        EXPECT_EQ(texts.count(unavailable), 2) << texts.join(" | ").toStdString(); // status line and empty state
+        EXPECT_FALSE(texts.contains(filterHint));
+    };
+    showsUnavailable();
+
+    auto* refresh = screen.view->refreshButton();
+    ASSERT_TRUE(refresh->isEnabled());
+    refresh->click();
+    screen.waitForFeed(2);
+    // The load failed at once; the refreshing state still shows for a moment, then the outcome.
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(refresh->look().spinner);
+    screen.timer->advance(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_FALSE(refresh->look().spinner);
+    showsUnavailable();
+
+    // Once a report is held, an empty list is a matter of filters again.
+    screen.backend.unavailable = false;
+    refresh->click();
+    screen.waitForFeed(3);
+    auto filters = screen.view->filters();
+    filters.search = "zzz";
+    screen.view->setFilters(filters);
+    screen.settle();
+    EXPECT_TRUE(screen.texts().contains(filterHint));
+    EXPECT_TRUE(screen.texts().contains(QStringLiteral("No tokens match these filters")));
 }
 
 TEST(OnchainView, RendersInBothAppearances) {
