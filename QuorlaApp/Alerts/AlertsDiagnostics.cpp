@@ -5,17 +5,18 @@
 #include "Models/AlertsModel.hpp"
 #include "Models/RunLoop.hpp"
 #include "Widgets/Palette.hpp"
+#include "Widgets/PngFile.hpp"
 #include "Widgets/StandardPalette.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 #include "Acquisition/ZervNetworkError.hpp"
 #include "Store/DataError.hpp"
+#include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
 #include <QApplication>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace orvanel::AlertsDiagnostics {
@@ -92,35 +93,37 @@ int verify(const std::filesystem::path& report, AlertsRequest request, milliseco
                                 {"error", alerts.error().value_or("")},
                                 {"readOnly", true},
                                 {"verified", verified}};
-    std::ofstream file(report, std::ios::binary | std::ios::trunc);
-    file << contents.dump(2) << '\n';
-    file.close();
-    if (!file) throw quorla::DataError::invalid("Could not write the alerts report to " + report.string() + ".");
+    try {
+        quorla::writeFileAtomically(report, contents.dump(2) + '\n');
+    } catch (const std::filesystem::filesystem_error&) {
+        throw quorla::DataError::invalid("Could not write the alerts report to " + report.string() + ".");
+    }
     return verified ? 0 : 1;
 }
 
+AlertsRequest verificationBackend(std::shared_ptr<quorla::ZervClient> client, std::shared_ptr<SecretStore> keyring) {
+    return alertsBackend(std::move(client),
+                         std::make_shared<AlertsDeviceKey>(std::move(keyring), AlertsDeviceKey::NewKey::forThisRun));
+}
+
 std::optional<int> runIfRequested(const std::vector<std::string>& arguments, const MakeApplication& makeApplication) {
-    if (present(arguments, kVerifyFlag)) {
-        const auto report = valueAfter(arguments, kVerifyFlag);
-        if (!report) throw quorla::DataError::invalid("Specify report.json after --verify-native-alerts");
+    // A flag without its file selects nothing: the other modes, or the application, are tried next.
+    if (const auto report = valueAfter(arguments, kVerifyFlag)) {
         const auto application = makeApplication(false);
-        return verify(*report,
-                      alertsBackend(quorla::ZervClient::forProduct(),
-                                    std::make_shared<AlertsDeviceKey>(std::make_shared<SystemKeyring>())),
+        return verify(*report, verificationBackend(quorla::ZervClient::forProduct(), std::make_shared<SystemKeyring>()),
                       kVerificationLimit);
     }
-    if (present(arguments, kPreviewFlag)) {
-        const auto output = valueAfter(arguments, kPreviewFlag);
-        if (!output) throw quorla::DataError::invalid("Specify output.png after --render-alerts-preview");
+    if (const auto output = valueAfter(arguments, kPreviewFlag)) {
         const auto application = makeApplication(true);
-        QImage image;
         try {
-            image = renderPreview(present(arguments, "--connected"), present(arguments, "--dark"));
+            const auto png = PngFile::encode(renderPreview(present(arguments, "--connected"), present(arguments, "--dark")));
+            if (!png.isEmpty()) {
+                PngFile::write(*output, png);
+                return 0;
+            }
         } catch (...) {
         }
-        if (image.isNull() || !image.save(QString::fromStdString(*output), "PNG"))
-            throw quorla::DataError::invalid("Alerts preview failed.");
-        return 0;
+        throw quorla::DataError::invalid("Alerts preview failed.");
     }
     return std::nullopt;
 }

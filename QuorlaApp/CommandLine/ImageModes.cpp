@@ -4,13 +4,14 @@
 #include "ChartPatterns/TechnicalPatternChart.hpp"
 #include "CommandLine/ChartPreview.hpp"
 #include "CommandLine/ModeApplication.hpp"
-#include "CommandLine/PngFile.hpp"
 #include "Shell/ChartShareCard.hpp"
 #include "Widgets/Palette.hpp"
+#include "Widgets/PngFile.hpp"
 
 #include "Forecasting/ClosestPatternBank.hpp"
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Store/SharedAssetRevision.hpp"
 #include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
@@ -25,10 +26,14 @@ using quorla::DataError;
 
 using OrvanelEntry::present;
 
+// One asset's history as large as the shared archive delivers one.
+constexpr std::size_t kContentInputLimit = quorla::SharedAssetRevision::kMaximumSnapshotBytes;
+
 void renderContentCard(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto input = OrvanelEntry::value(arguments, "--content-input");
     if (!output || !input) throw DataError::invalid("Missing arguments");
-    const auto json = quorla::Json::parse(quorla::readWholeFile(*input));
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
+    const auto json = quorla::Json::parse(quorla::readWholeFile(*input, kContentInputLimit));
     const auto asset = json.at("asset").get<quorla::Asset>();
     const auto pattern = json.at("pattern").get<quorla::TechnicalPattern>();
     const auto bars = json.at("bars").get<std::vector<quorla::PriceBar>>();
@@ -57,6 +62,7 @@ void contentCard(const OrvanelEntry::Arguments& arguments, const std::optional<s
 void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto database = OrvanelEntry::value(arguments, "--database");
     if (!output || !database) throw DataError::invalid("Specify --render-chart-preview output.png --database history.sqlite");
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     const auto assets = quorla::HistoryStore(*database, true).allAssets();
     if (assets.empty()) throw DataError::invalid("No price history available");
     const auto apple = std::find_if(assets.begin(), assets.end(), [](const auto& asset) { return asset.symbol == "AAPL"; });

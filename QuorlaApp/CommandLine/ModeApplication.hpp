@@ -3,7 +3,9 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace orvanel {
 
@@ -16,9 +18,24 @@ public:
     explicit ModeApplication(Kind kind);
 
 private:
+    // Without a session's private runtime folder (cron, CI) Qt warns on standard error; the mode then
+    // has one of its own for as long as it runs.
+    class RuntimeFolder {
+    public:
+        RuntimeFolder();
+        ~RuntimeFolder();
+        RuntimeFolder(const RuntimeFolder&) = delete;
+        RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+    private:
+        std::filesystem::path path_;
+    };
+
     inline static int argc_ = 1;
     inline static char name_[] = "orvanel";
     inline static char* argv_[] = {name_, nullptr};
+    // Declared first, so that it outlives the application.
+    std::optional<RuntimeFolder> runtime_;
     std::unique_ptr<QCoreApplication> owned_;
 };
 

@@ -45,16 +45,37 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
 }
 
 bool isIsolatedDataDirectory(const char* variable) {
+    namespace fs = std::filesystem;
     if (!variable) return false;
     const std::string_view text(variable);
     if (!text.starts_with("/tmp/")) return false;
-    const std::filesystem::path path(text);
-    return std::none_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; });
+    const fs::path path(text);
+    if (std::any_of(path.begin(), path.end(), [](const auto& part) { return part == ".."; })) return false;
+    // A link on the way may lead out of /tmp, or back to the shared /tmp itself.
+    std::error_code error;
+    const auto folder = fs::weakly_canonical(path, error);
+    const auto tmp = fs::weakly_canonical("/tmp", error);
+    if (error) return false;
+    const auto inside = folder.lexically_relative(tmp);
+    return !inside.empty() && inside != "." && *inside.begin() != "..";
 }
 
 void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message) {
     if (!value(arguments, flag) || !isIsolatedDataDirectory(std::getenv("ORVANEL_LUMET_DATA_DIR")))
         throw quorla::DataError::invalid(message);
+}
+
+void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs) {
+    for (const auto option : kInputOptions) {
+        const auto input = value(arguments, option);
+        if (!input) continue;
+        for (const auto& output : outputs) {
+            std::error_code missing;
+            if (std::filesystem::equivalent(output, *input, missing))
+                throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is the input file \u201c" +
+                                                 *input + "\u201d.");
+        }
+    }
 }
 
 } // namespace orvanel::OrvanelEntry

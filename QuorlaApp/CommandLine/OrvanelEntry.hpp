@@ -52,8 +52,17 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
 using RunLoop::waitUntil;
 
 // The two modes that start a full application model need ORVANEL_LUMET_DATA_DIR under /tmp/ (without
-// a ".." component) and their output file; else they fail with their message.
+// a ".." component, and still inside /tmp, not /tmp itself, once the links of its existing part are
+// followed) and their output file; else they fail with their message.
 bool isIsolatedDataDirectory(const char* variable);
 void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message);
+
+// The options that name files the modes read.
+inline constexpr std::array<std::string_view, 4> kInputOptions{"--database", "--content-input", "--quote-report",
+                                                                "--onchain-report"};
+
+// Throws when one of `outputs` is the same file as one an input option names (a link to it counts), so
+// that a mode never writes over what it was given to read.
+void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs);
 
 } // namespace orvanel::OrvanelEntry

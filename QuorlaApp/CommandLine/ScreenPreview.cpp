@@ -2,7 +2,6 @@
 
 #include "ChartPatterns/FormationShare.hpp"
 #include "CommandLine/ModeApplication.hpp"
-#include "CommandLine/PngFile.hpp"
 #include "Models/AppModel.hpp"
 #include "Models/Background.hpp"
 #include "Models/ChartPatternModel.hpp"
@@ -12,9 +11,12 @@
 #include "Shell/ChartShareCard.hpp"
 #include "Shell/ContentView.hpp"
 #include "Widgets/Palette.hpp"
+#include "Widgets/PngFile.hpp"
 #include "Widgets/StandardPalette.hpp"
 #include "Widgets/TaskTimer.hpp"
 
+#include "Acquisition/OnchainRecords.hpp"
+#include "Acquisition/ZervClient.hpp"
 #include "Screening/ScreeningEngine.hpp"
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
@@ -213,6 +215,16 @@ Options options(const Arguments& arguments, const std::optional<std::string>& ou
 
 void render(const Arguments& arguments, const std::optional<std::string>& output) {
     const auto options = ScreenPreview::options(arguments, output);
+    if (options.share) OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output});
+    else OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output, options.output + ".csv"});
+    // Read before the screening, so that a file that is not a report fails at once; each may be as large
+    // as the backend's reply it stands for.
+    std::optional<std::string> quotes;
+    if (options.quoteReport) quotes = quorla::readWholeFile(*options.quoteReport, quorla::ZervClient::kReplyLimit);
+    std::optional<quorla::OnchainReport> onchain;
+    if (options.onchainReport)
+        onchain = quorla::decodeOnchainReport(
+            quorla::readWholeFile(*options.onchainReport, quorla::ZervClient::kLargeReplyLimit));
     const auto cutOff = options.asOf.value_or(quorla::Date::now());
     auto assets = previewAssets(quorla::HistoryStore(options.database, true).allAssets(), cutOff);
 
@@ -230,7 +242,7 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     auto model = options.skipsScreening
                      ? std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), std::move(assets))
                      : std::make_unique<AppModel>(AppModelEnvironment::fromProcess(), results, run);
-    if (options.quoteReport) model->quotes().apply(quorla::readWholeFile(*options.quoteReport));
+    if (quotes) model->quotes().apply(*quotes);
     model->setLookback(options.lookback);
     model->setForecast(options.forecast);
     model->setPatternRanking(options.ranking);
@@ -249,8 +261,8 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     model->setAppearance(options.appearance);
     const bool dark = colorScheme(options.appearance) == ColorScheme::dark;
     if (options.screen) model->setScreen(*options.screen);
-    if (options.onchainReport) {
-        model->onchain().setReport(quorla::decodeOnchainReport(quorla::readWholeFile(*options.onchainReport)));
+    if (onchain) {
+        model->onchain().setReport(std::move(onchain));
         model->setScreen(Screen::onchain);
     }
     if (model->screen() == Screen::chartPatterns || model->screen() == Screen::confluence)

@@ -16,7 +16,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 
 namespace orvanel::VerificationReports {
@@ -31,19 +30,13 @@ constexpr auto kSlice = 50ms;
 // Keys sorted (nlohmann's object is an ordered map of its keys), indented, one member per line.
 std::string reportText(const Json& report) { return report.dump(2); }
 
-void writePlainly(const std::string& file, const std::string& text) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream << text;
-    stream.close();
-    if (!stream) throw DataError::invalid("Cannot write " + file + ".");
-}
-
 } // namespace
 
 void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output,
                 std::shared_ptr<quorla::ZervClient> client, std::chrono::milliseconds limit) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-shared-sync", "Sync verification requires an isolated /tmp data directory.");
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     model.syncSharedData(std::move(client));
@@ -76,6 +69,7 @@ void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<st
 void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto database = OrvanelEntry::value(arguments, "--database");
     if (!output || !database) throw DataError::invalid("Specify coverage.json and --database history.sqlite");
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     const auto assets = quorla::HistoryStore(*database, true).allAssets();
 
     Json pairs = Json::array();
@@ -112,12 +106,13 @@ void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::option
                              {"rows", std::move(rows)}});
         }
     }
-    writePlainly(*output, reportText(pairs));
+    quorla::writeFileAtomically(*output, reportText(pairs));
 }
 
 void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-cache-startup", "Startup verification requires an isolated /tmp data directory.");
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output, *output + ".csv"});
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     // A start-up that failed keeps its first daily status: stop once it has finished and is idle.
@@ -156,7 +151,7 @@ void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<
     report["daily_local_enabled"] = model.dailyEnabled();
     report["status"] = model.dailyStatus();
     const auto text = reportText(report);
-    writePlainly(*output, text);
+    quorla::writeFileAtomically(*output, text);
     quorla::writeFileAtomically(*output + ".csv", model.csvContents());
     std::cout << text << std::endl;
 }

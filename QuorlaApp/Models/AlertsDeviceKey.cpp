@@ -47,7 +47,8 @@ const std::string& AlertsDeviceKey::service() {
     return name;
 }
 
-AlertsDeviceKey::AlertsDeviceKey(std::shared_ptr<SecretStore> store) : store_(std::move(store)) {}
+AlertsDeviceKey::AlertsDeviceKey(std::shared_ptr<SecretStore> store, NewKey newKey)
+    : store_(std::move(store)), newKey_(newKey) {}
 
 std::string AlertsDeviceKey::value(quorla::CancellationToken token) {
     QCoreApplication* application = QCoreApplication::instance();
@@ -88,7 +89,7 @@ std::string AlertsDeviceKey::readOrMake() {
         break;
     case SecretStore::Status::notFound:
         stored = newKey();
-        if (store_->write(service(), kAccount, stored) != SecretStore::Status::ok)
+        if (newKey_ == NewKey::kept && store_->write(service(), kAccount, stored) != SecretStore::Status::ok)
             throw AlertsError(AlertsError::Kind::keyringUnavailable);
         break;
     case SecretStore::Status::failed: throw AlertsError(AlertsError::Kind::keyringUnavailable);

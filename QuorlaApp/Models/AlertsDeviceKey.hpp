@@ -27,7 +27,11 @@ public:
     // The bundle identifier followed by ".alerts".
     static const std::string& service();
 
-    explicit AlertsDeviceKey(std::shared_ptr<SecretStore> store);
+    // What happens to a new key: kept in the keyring, or held by this object alone (a run that must not
+    // write anything).
+    enum class NewKey { kept, forThisRun };
+
+    explicit AlertsDeviceKey(std::shared_ptr<SecretStore> store, NewKey newKey = NewKey::kept);
 
     // The kept key; a new one when the keyring has none. Throws AlertsError (keyringUnavailable) when the
     // keyring cannot be read or refuses the new key. Callable from any thread: the keyring itself is only
@@ -40,6 +44,7 @@ private:
     std::string readOrMake();
 
     std::shared_ptr<SecretStore> store_;
+    NewKey newKey_;
     std::mutex mutex_;
     std::optional<std::string> value_;
 };

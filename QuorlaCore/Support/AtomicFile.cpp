@@ -133,19 +133,23 @@ bool isHeldByAWriter(const std::filesystem::path& file) {
     return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
-std::string readWholeFile(const std::filesystem::path& file) {
+std::string readWholeFile(const std::filesystem::path& file, std::optional<std::size_t> maximumBytes) {
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) fail("Cannot read file", file, errno);
     std::string result;
     char buffer[65536];
     for (;;) {
-        const auto count = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past the limit tells a file that is too long from one that ends there.
+        const std::size_t wanted =
+            maximumBytes ? std::min(sizeof buffer, *maximumBytes + 1 - result.size()) : sizeof buffer;
+        const auto count = ::read(fd.get(), buffer, wanted);
         if (count < 0) {
             if (errno == EINTR) continue;
             fail("Cannot read file", file, errno);
         }
         if (count == 0) break;
         result.append(buffer, static_cast<std::size_t>(count));
+        if (maximumBytes && result.size() > *maximumBytes) fail("Cannot read file", file, EFBIG);
     }
     return result;
 }

@@ -25,7 +25,8 @@ void removeStaleTemporaries(const std::filesystem::path& file);
 // Whether a writer at work still holds `file` through an flock.
 bool isHeldByAWriter(const std::filesystem::path& file);
 
-// The whole file; a missing or unreadable file throws std::filesystem::filesystem_error.
-std::string readWholeFile(const std::filesystem::path& file);
+// The whole file; a missing or unreadable file throws std::filesystem::filesystem_error, and so does one
+// longer than `maximumBytes` (an endless one too), of which at most one byte more is read.
+std::string readWholeFile(const std::filesystem::path& file, std::optional<std::size_t> maximumBytes = std::nullopt);
 
 } // namespace quorla

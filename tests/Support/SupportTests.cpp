@@ -1,3 +1,4 @@
+#include "Support/AtomicFile.hpp"
 #include "Support/DoubleFormat.hpp"
 #include "Support/Json.hpp"
 #include "Support/ResourceLocator.hpp"
@@ -55,6 +56,15 @@ TEST(JsonDate, RoundTripsTheStoredNumber) {
     const auto text = json.dump();
     EXPECT_EQ(Json::parse(text).get<Date>(), date);
     EXPECT_EQ(Date::fromUnixSeconds(978307200.0).secondsSinceReferenceDate, 0.0);
+}
+
+TEST(ReadWholeFile, ALimitRefusesLongerAndEndlessFiles) {
+    test::TempDir folder;
+    test::writeFile(folder / "ten", "0123456789");
+    EXPECT_EQ(readWholeFile(folder / "ten", 10), "0123456789");
+    EXPECT_EQ(readWholeFile(folder / "ten"), "0123456789");
+    EXPECT_THROW(readWholeFile(folder / "ten", 9), std::filesystem::filesystem_error);
+    EXPECT_THROW(readWholeFile("/dev/zero", 1 << 20), std::filesystem::filesystem_error);
 }
 
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {

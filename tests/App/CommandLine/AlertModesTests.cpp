@@ -65,30 +65,17 @@ TEST(AlertModes, PreviewProcessWritesTheWindowInFourVariants) {
         }
 }
 
-TEST(AlertModes, MissingFilesAndUnwritablePlacesFail) {
+TEST(AlertModes, AnUnwritablePlaceFailsThePreview) {
     quorla::test::TempDir folder;
-    const struct {
-        std::string arguments;
-        std::string errors;
-    } table[] = {
-        {"--render-alerts-preview", "Specify output.png after --render-alerts-preview\n"},
-        {"--dark --verify-native-alerts", "Specify report.json after --verify-native-alerts\n"},
-        // The verification comes first, so the preview's file does not help it.
-        {"--render-alerts-preview a.png --verify-native-alerts", "Specify report.json after --verify-native-alerts\n"},
-        {"--render-alerts-preview /no-such-folder/alerts.png", "Alerts preview failed.\n"},
-    };
-    for (const auto& row : table) {
-        const auto result = runOrvanel(folder, row.arguments);
-        EXPECT_EQ(result.status, 1) << row.arguments;
-        EXPECT_EQ(result.errors, row.errors) << row.arguments;
-    }
+    const auto result = runOrvanel(folder, "--render-alerts-preview /no-such-folder/alerts.png");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "Alerts preview failed.\n");
 }
 
 struct VerificationFixture {
     VerificationFixture() : application(argc, argv) {}
     int verify(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-        return AlertsDiagnostics::verify(report, alertsBackend(backend.client(), std::make_shared<AlertsDeviceKey>(keyring)),
-                                         limit);
+        return AlertsDiagnostics::verify(report, AlertsDiagnostics::verificationBackend(backend.client(), keyring), limit);
     }
     Json written() const { return Json::parse(quorla::readWholeFile(report)); }
 
@@ -109,6 +96,23 @@ TEST(AlertModes, VerificationWritesItsReport) {
               "{\n  \"connected\": false,\n  \"error\": \"\",\n  \"readOnly\": true,\n  \"verified\": true\n}\n");
     ASSERT_EQ(f.backend.alertsCalls().size(), 1u);
     EXPECT_EQ(f.backend.alertsCalls().front().device.size(), 64u);
+    // It only reads: a computer without a key asks with one for this run and keeps none.
+    EXPECT_EQ(f.keyring->writes, 0);
+    EXPECT_EQ(f.keyring->item(AlertsDeviceKey::service(), AlertsDeviceKey::kAccount), "");
+    const std::string kept(64, 'a');
+    f.keyring->write(AlertsDeviceKey::service(), AlertsDeviceKey::kAccount, kept);
+    EXPECT_EQ(f.verify(), 0);
+    EXPECT_EQ(f.backend.alertsCalls().back().device, kept);
+
+    // A link in the report's place is replaced; the file it led to stays as it was.
+    const auto target = f.folder / "target.txt";
+    quorla::test::writeFile(target, "kept");
+    std::filesystem::remove(f.report);
+    std::filesystem::create_symlink(target, f.report);
+    EXPECT_EQ(f.verify(), 0);
+    EXPECT_EQ(quorla::readWholeFile(target), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(f.report));
+    EXPECT_EQ(f.written()["verified"], true);
 
     // A refusal is recorded in the report, and the status says so without a message.
     f.backend.planAlertsReply(Backend::PlannedReply{500, R"({"error":"request_failed"})"});

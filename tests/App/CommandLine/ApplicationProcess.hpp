@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ChartPatterns/ChartPatternScanner.hpp"
+#include "Store/HistoryStore.hpp"
+#include "Support/Json.hpp"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -9,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace orvanel::test {
 
@@ -26,13 +32,41 @@ private:
     std::filesystem::path path_;
 };
 
+// The seed database the build makes.
+inline std::filesystem::path seedDatabase() {
+    return std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
+}
+
+// A content card's input: the first formation the scanner finds in the seed, with its asset and its
+// timeframe's bars.
+inline quorla::Json seedFormation() {
+    const auto assets = quorla::HistoryStore(seedDatabase(), true).allAssets();
+    const auto scans = quorla::ChartPatternScanner::scan(assets, quorla::Date::now());
+    for (const auto& scan : scans)
+        if (!scan.patterns.empty())
+            return {{"asset", *scan.asset}, {"pattern", scan.patterns.front()}, {"bars", scan.bars}};
+    ADD_FAILURE() << "the seed holds no formation";
+    return {};
+}
+
 struct Run {
     int status = -1;
     std::string out, err;
 };
 
+// How the process starts beyond its arguments.
+struct Launch {
+    // Without it, as under cron or CI, where no session gives the process a private runtime folder.
+    bool runtimeFolder = true;
+    // TMPDIR, when given.
+    std::optional<std::filesystem::path> temporaryFolder;
+    // A cap on the process's address space, for inputs that would otherwise take all memory.
+    std::optional<rlim_t> addressSpace;
+};
+
 // The built application with HOME, XDG folders and the data directory inside `home`.
-inline Run orvanel(const QStringList& arguments, const std::filesystem::path& home, const std::optional<std::string>& dataDir) {
+inline Run orvanel(const QStringList& arguments, const std::filesystem::path& home, const std::optional<std::string>& dataDir,
+                   const Launch& launch = {}) {
     QProcess process;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", QString::fromStdString(home.string()));
@@ -42,12 +76,22 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     if (dataDir) environment.insert("ORVANEL_LUMET_DATA_DIR", QString::fromStdString(*dataDir));
     else environment.remove("ORVANEL_LUMET_DATA_DIR");
-    // Qt insists on a private runtime folder; without one it warns on standard error.
-    const auto runtime = home / "runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    // A desktop session's private runtime folder.
+    if (launch.runtimeFolder) {
+        const auto runtime = home / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    } else {
+        environment.remove("XDG_RUNTIME_DIR");
+    }
+    if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
     process.setProcessEnvironment(environment);
+    if (const auto cap = launch.addressSpace)
+        process.setChildProcessModifier([cap] {
+            const rlimit limit{*cap, *cap};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     process.start(QString::fromStdString((std::filesystem::path(ORVANEL_BUILD_DIR) / "bin/orvanel").string()), arguments);
     EXPECT_TRUE(process.waitForFinished(600000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),

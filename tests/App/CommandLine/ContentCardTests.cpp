@@ -1,8 +1,4 @@
 // The content card as the publishing tool runs it: a formation of the built seed written as its input file.
-#include "ChartPatterns/ChartPatternScanner.hpp"
-#include "Store/HistoryStore.hpp"
-#include "Support/Json.hpp"
-
 #include "support/TestSupport.hpp"
 
 #include "App/CommandLine/ApplicationProcess.hpp"
@@ -17,18 +13,7 @@ namespace {
 using quorla::Json;
 using test::IsolatedFolder;
 using test::orvanel;
-
-// The first formation the scanner finds in the seed, with its asset and its timeframe's bars.
-Json seedFormation() {
-    const auto seed = std::filesystem::path(ORVANEL_BUILD_DIR) / "resources/app/seed-history.sqlite";
-    const auto assets = quorla::HistoryStore(seed, true).allAssets();
-    const auto scans = quorla::ChartPatternScanner::scan(assets, quorla::Date::now());
-    for (const auto& scan : scans)
-        if (!scan.patterns.empty())
-            return {{"asset", *scan.asset}, {"pattern", scan.patterns.front()}, {"bars", scan.bars}};
-    ADD_FAILURE() << "the seed holds no formation";
-    return {};
-}
+using test::seedFormation;
 
 QString text(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 

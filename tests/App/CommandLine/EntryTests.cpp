@@ -87,7 +87,7 @@ TEST(Entry, IsolatedDataDirectory) {
         const char* value;
         bool accepted;
     } table[] = {
-        {"/tmp/check", true},  {"/tmp/a/b", true},       {"/tmp/", true},          {"/tmp", false},
+        {"/tmp/check", true},  {"/tmp/a/b", true},       {"/tmp/./", false},       {"/tmp/a/../b", false},       {"/tmp/", false},         {"/tmp", false},
         {"/tmpx/check", false}, {"/tmp/../home", false}, {"/private/tmp/x", false}, {"tmp/check", false},
         {nullptr, false},
     };

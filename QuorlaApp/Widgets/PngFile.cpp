@@ -1,4 +1,4 @@
-#include "CommandLine/PngFile.hpp"
+#include "Widgets/PngFile.hpp"
 
 #include "Support/AtomicFile.hpp"
 
