@@ -54,6 +54,7 @@ bool isIsolatedDataDirectory(const char* variable) {
     // A link on the way may lead out of /tmp, or back to the shared /tmp itself.
     std::error_code error;
     const auto folder = fs::weakly_canonical(path, error);
+    if (error) return false;
     const auto tmp = fs::weakly_canonical("/tmp", error);
     if (error) return false;
     const auto inside = folder.lexically_relative(tmp);

@@ -217,8 +217,8 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     const auto options = ScreenPreview::options(arguments, output);
     if (options.share) OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output});
     else OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output, options.output + ".csv"});
-    // Read before the screening, so that a file that is not a report fails at once; each may be as large
-    // as the backend's reply it stands for.
+    // Read before the screening, so that an unreadable or oversized file fails at once; each may be as
+    // large as the backend's reply it stands for.
     std::optional<std::string> quotes;
     if (options.quoteReport) quotes = quorla::readWholeFile(*options.quoteReport, quorla::ZervClient::kReplyLimit);
     std::optional<quorla::OnchainReport> onchain;
