@@ -67,14 +67,19 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     auto* names = new QVBoxLayout;
     names->setSpacing(5);
     auto* symbolRow = new QHBoxLayout;
-    symbolRow->addWidget(label(text(asset.symbol), 25, QFont::DemiBold, Palette::primaryText, content_));
+    // A long symbol or name is cut short rather than push the quote and the scale out of view.
+    auto* symbol = label(text(asset.symbol), 25, QFont::DemiBold, Palette::primaryText, content_);
+    symbol->setLineLimit(1);
+    symbolRow->addWidget(symbol);
     star_ = new StarButton(content_);
     star_->setStarred(model_.watchlist().contains(asset.id()));
     connect(star_, &QAbstractButton::clicked, this, [this, id = asset.id()] { model_.toggleStar(id); });
     symbolRow->addWidget(star_);
     symbolRow->addStretch(1);
     names->addLayout(symbolRow);
-    names->addWidget(label(text(asset.name), 11, QFont::Normal, Palette::muted, content_));
+    auto* name = label(text(asset.name), 11, QFont::Normal, Palette::muted, content_);
+    name->setLineLimit(1);
+    names->addWidget(name);
     header->addLayout(names, 1);
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(7);

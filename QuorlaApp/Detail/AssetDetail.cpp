@@ -192,8 +192,11 @@ void AssetDetail::rebuild() {
     titles->setSpacing(5);
     auto* symbolRow = new QHBoxLayout;
     symbolRow->setSpacing(9);
-    symbolRow->addWidget(new DetailLabel(QString::fromStdString(asset.symbol), 23, QFont::DemiBold,
-                                         Palette::primaryText, content_));
+    auto* symbol =
+        new DetailLabel(QString::fromStdString(asset.symbol), 23, QFont::DemiBold, Palette::primaryText, content_);
+    // An imported file's name can make a long symbol; it must leave the header's controls in view.
+    symbol->setLineLimit(1);
+    symbolRow->addWidget(symbol);
     auto* star = new StarButton(content_);
     star_ = star;
     refreshStar();

@@ -74,8 +74,7 @@ ChartShareCard::ChartShareCard(const quorla::Asset& asset, const QString& title,
 
     stack->addWidget(label(title, 22, QFont::Medium, Palette::primaryText, this));
     auto* summaryLabel = label(summary, 16, QFont::Normal, Palette::muted, this);
-    summaryLabel->setWordWrap(true);
-    summaryLabel->setMaximumHeight(2 * summaryLabel->fontMetrics().lineSpacing()); // two lines at most
+    summaryLabel->setLineLimit(2);
     stack->addWidget(summaryLabel);
 
     chart->setParent(this);

@@ -111,7 +111,9 @@ void ChartShareSheet::save() {
     if (!services_.chooser) return;
     auto chosen = services_.chooser->chooseSaveFile(snapshot_.filename().toStdString(), {"PNG image (*.png)"});
     if (!chosen) return;
-    if (chosen->extension() != ".png") chosen->replace_filename(chosen->filename().string() + ".png");
+    // "Chart.PNG" is already a PNG file name.
+    if (QString::fromStdString(chosen->extension().string()).compare(QStringLiteral(".png"), Qt::CaseInsensitive) != 0)
+        chosen->replace_filename(chosen->filename().string() + ".png");
     QSaveFile file(QString::fromStdString(chosen->string()));
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(snapshot_.png) == snapshot_.png.size() &&
                        file.commit();

@@ -6,6 +6,10 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace orvanel {
 namespace {
@@ -70,13 +74,85 @@ void DetailLabel::setSelectable() {
     setCursor(Qt::IBeamCursor);
 }
 
+void DetailLabel::setLineLimit(int lines) {
+    lineLimit_ = lines;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(lines > 1 || wordWrap());
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+QSize DetailLabel::sizeHint() const {
+    if (lineLimit_ <= 0) return QLabel::sizeHint();
+    const QMargins margins = contentsMargins();
+    return {static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+QSize DetailLabel::minimumSizeHint() const {
+    if (lineLimit_ <= 0) return QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+int DetailLabel::heightForWidth(int width) const {
+    if (lineLimit_ <= 0) return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const auto shown = limitedLines(text(), font(), width - margins.left() - margins.right(), lineLimit_);
+    return static_cast<int>(shown.lines.size()) * fontMetrics().height() + margins.top() + margins.bottom();
+}
+
 void DetailLabel::paintEvent(QPaintEvent* event) {
     applyTextColor(*this, color_.resolve(opacity_));
-    QLabel::paintEvent(event);
+    if (lineLimit_ > 0) {
+        const QRect box = contentsRect();
+        const auto shown = limitedLines(text(), font(), box.width(), lineLimit_);
+        // The whole text goes into the tooltip while it is cut, unless the label has a tooltip of its own.
+        if (shown.cut && toolTip().isEmpty()) {
+            setToolTip(text());
+            cutTip_ = true;
+        } else if (!shown.cut && cutTip_) {
+            setToolTip({});
+            cutTip_ = false;
+        }
+        QPainter painter(this);
+        style()->drawItemText(&painter, box, alignment(), palette(), isEnabled(), shown.lines.join(QLatin1Char('\n')),
+                              foregroundRole());
+    } else {
+        QLabel::paintEvent(event);
+    }
     if (symbol_.isEmpty()) return;
     QPainter painter(this);
     const int side = fontMetrics().height();
     SymbolImage::paint(painter, symbol_, QRectF(0, (height() - side) / 2.0, side, side), color_.resolve(opacity_));
+}
+
+LimitedLines limitedLines(const QString& text, const QFont& font, int width, int limit) {
+    LimitedLines shown;
+    QString rest = text;
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    while (static_cast<int>(shown.lines.size()) + 1 < limit) {
+        QTextLayout layout(rest, font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        const int length = line.textLength();
+        layout.endLayout();
+        if (length <= 0 || length >= rest.size()) break;
+        QString head = rest.left(length);
+        while (head.endsWith(QLatin1Char(' '))) head.chop(1);
+        shown.lines << head;
+        rest = rest.mid(length);
+    }
+    const QString last = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+    shown.cut = last != rest;
+    shown.lines << last;
+    return shown;
 }
 
 DetailLabel* detailLine(const DetailLine& line, double size, QWidget* parent) {

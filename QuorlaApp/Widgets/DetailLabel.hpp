@@ -37,6 +37,14 @@ public:
     void setWrapping(bool wrap);
     // The user can select the text and copy it.
     void setSelectable();
+    // At most `lines` lines (0: no limit): words wrap from one line to the next and the last line ends
+    // in an ellipsis when the text runs on, with the whole text in the tooltip. The label then asks for
+    // no more width than the ellipsis, so a long text never widens what holds it.
+    void setLineLimit(int lines);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
     AdaptiveColor color() const { return color_; }
     double opacity() const { return opacity_; }
@@ -49,7 +57,17 @@ private:
     AdaptiveColor color_;
     double opacity_ = 1;
     QString symbol_;
+    int lineLimit_ = 0;
+    bool cutTip_ = false; // the tooltip is the text the label cut
 };
+
+// The lines a text takes at a width, at most `limit` of them: words wrap, and the last line ends in an
+// ellipsis when the text runs on (`cut`).
+struct LimitedLines {
+    QStringList lines;
+    bool cut = false;
+};
+LimitedLines limitedLines(const QString& text, const QFont& font, int width, int limit);
 
 // A wrapping label of one detail line.
 DetailLabel* detailLine(const DetailLine& line, double size, QWidget* parent = nullptr);

@@ -3,10 +3,12 @@
 #include "Shell/ChartShareCard.hpp"
 #include "Shell/ChartShareSheet.hpp"
 #include "Shell/ChartShareSnapshot.hpp"
+#include "Widgets/DetailLabel.hpp"
 #include "Widgets/SystemColors.hpp"
 
 #include "App/Detail/DetailFixtures.hpp"
 #include "App/PreparedChooser.hpp"
+#include "ShellTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace orvanel {
 namespace {
@@ -124,6 +127,53 @@ TEST(ChartShareCard, NewsletterKeepsIdentityTitleSummaryAndATallerChart) {
     EXPECT_EQ(card.size(), QSize(1200, 800));
 }
 
+// The rows of `area` that hold any pixel unlike `background`, as runs [first, last].
+std::vector<std::pair<int, int>> inkedRuns(const QImage& image, const QRect& area, QColor background) {
+    std::vector<std::pair<int, int>> runs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool inked = false;
+        for (int x = area.left(); x <= area.right() && !inked; ++x) inked = !near(image.pixelColor(x, y), background, 24);
+        if (!inked) continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
+}
+
+TEST(ChartShareCard, LongSummaryShowsTwoWholeLinesTheSecondEndingInAnEllipsis) {
+    test::app();
+    ChartFixture f;
+    QString summary;
+    for (int i = 0; i < 8; ++i) summary += QStringLiteral("Five weighted historical matches point higher over the quarter. ");
+    summary = summary.trimmed();
+    for (const bool dark : {false, true}) {
+        ChartShareCard card(f.asset, "Title", summary, "The note", test::day("2024-12-31"), new QWidget, false,
+                            test::day("2025-01-01"));
+        const QImage image =
+            QImage::fromData(ChartShareRenderer::png(card, dark ? ColorScheme::dark : ColorScheme::light), "PNG");
+        test::saveRender(image, dark ? "share-card-long-summary-dark.png" : "share-card-long-summary-light.png");
+        const DetailLabel* label = nullptr;
+        for (const auto* candidate : card.findChildren<DetailLabel*>())
+            if (candidate->text() == summary) label = candidate;
+        ASSERT_NE(label, nullptr);
+        const QRect area(label->mapTo(&card, QPoint(0, 0)), label->size());
+        // Two runs of text, neither cut by the label's top or bottom edge.
+        const auto runs = inkedRuns(image, area, Palette::ink.resolve(dark));
+        ASSERT_EQ(runs.size(), 2u) << (dark ? "dark" : "light");
+        EXPECT_GT(runs.front().first, area.top());
+        EXPECT_LT(runs.back().second, area.bottom());
+        EXPECT_EQ(label->toolTip(), summary);
+        // The lines drawn: whole words on the first, the second ending in an ellipsis.
+        const auto shown = limitedLines(summary, label->font(), label->contentsRect().width(), 2);
+        ASSERT_EQ(shown.lines.size(), 2);
+        EXPECT_TRUE(summary.startsWith(shown.lines[0] + ' ' + shown.lines[1].chopped(1)));
+        EXPECT_TRUE(shown.lines[1].endsWith(QChar(0x2026)));
+        EXPECT_TRUE(shown.cut);
+    }
+}
+
 TEST(ChartShareCard, DataLine) {
     ChartFixture f;
     EXPECT_EQ(ChartShareCard::dataLine(f.asset, test::day("2024-12-31")),
@@ -167,12 +217,22 @@ TEST(ChartShareSheet, SaveAndCancel) {
     s.sheet->saveButton()->click(); // cancelled
     EXPECT_EQ(s.chooser.proposedName, "Orvanel-BRK-B.png");
     EXPECT_EQ(s.sheet->status(), "Nothing is posted automatically.");
-    s.chooser.nextSave = s.root / "chart";
-    s.sheet->saveButton()->click();
-    EXPECT_EQ(s.sheet->status(), "Chart saved.");
-    std::ifstream saved(s.root / "chart.png", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
-    EXPECT_EQ(bytes, std::string("\x89PNG not really an image", 24));
+    // The PNG extension is added only where the chosen name lacks one, in any case.
+    const struct {
+        const char* chosen;
+        const char* written;
+    } names[] = {{"chart", "chart.png"}, {"Chart.PNG", "Chart.PNG"}, {"upper.Png", "upper.Png"}, {"chart.jpg", "chart.jpg.png"}};
+    for (const auto& name : names) {
+        s.chooser.nextSave = s.root / name.chosen;
+        s.sheet->saveButton()->click();
+        EXPECT_EQ(s.sheet->status(), "Chart saved.") << name.chosen;
+        std::ifstream saved(s.root / name.written, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
+        EXPECT_EQ(bytes, std::string("\x89PNG not really an image", 24)) << name.chosen;
+    }
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(s.root.path())) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"chart.png", "Chart.PNG", "upper.Png", "chart.jpg.png"}));
     s.chooser.nextSave = s.root / "missing" / "chart.png";
     s.sheet->saveButton()->click();
     EXPECT_EQ(s.sheet->status(), "Could not save the chart. Choose a writable folder.");
