@@ -7,6 +7,7 @@
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
+#include "Widgets/SharedViews.hpp"
 
 #include "Models/AppModel.hpp"
 #include "Models/ChartPatternModel.hpp"
@@ -23,9 +24,13 @@ namespace {
 
 QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
+constexpr const char* kNoFormationHint =
+    "An asset can have valid history without an active chart pattern. Try another pattern, timeframe, or quality "
+    "threshold.";
+
 // A centred column of the empty state's parts.
 QWidget* emptyPage(QWidget* parent, const QString& symbol, const QString& title, const QString& message,
-                   QWidget* button) {
+                   QWidget* button, PaintedText** shownNote = nullptr) {
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setSpacing(14);
@@ -36,6 +41,7 @@ QWidget* emptyPage(QWidget* parent, const QString& symbol, const QString& title,
     note->setWrapping(true);
     note->setMaximumWidth(350);
     column->addWidget(note, 0, Qt::AlignHCenter);
+    if (shownNote) *shownNote = note;
     if (button) {
         button->setParent(page);
         column->addWidget(button, 0, Qt::AlignHCenter);
@@ -84,10 +90,8 @@ ChartPatternsView::ChartPatternsView(AppModel& model, std::shared_ptr<TaskTimer>
         model_.setOnlyWatchlist(false);
     });
     empty_ = emptyPage(pane_, QStringLiteral("point.3.connected.trianglepath.dotted"),
-                       QStringLiteral("No qualifying formations in this view"),
-                       QStringLiteral("An asset can have valid history without an active chart pattern. Try another "
-                                      "pattern, timeframe, or quality threshold."),
-                       reset_);
+                       QStringLiteral("No qualifying formations in this view"), QString::fromLatin1(kNoFormationHint),
+                       reset_, &emptyHint_);
     pane_->addWidget(scanning_);
     pane_->addWidget(empty_);
     working->addWidget(pane_, 1);
@@ -151,6 +155,8 @@ bool ChartPatternsView::showsEmptyState() const { return pane_->currentWidget() 
 
 QString ChartPatternsView::statusText() const { return patterns_.busy() ? QStringLiteral("Scanning\u2026") : status_->text(); }
 
+QString ChartPatternsView::emptyHint() const { return emptyHint_->text(); }
+
 QString ChartPatternsView::emptyTitle() const {
     return pane_->currentWidget() == scanning_ ? QStringLiteral("Scanning closing-price formations\u2026")
                                                : QStringLiteral("No qualifying formations in this view");
@@ -162,6 +168,8 @@ void ChartPatternsView::refresh() {
     status_->setText(busy ? QStringLiteral("Scanning\u2026")
                           : scanStatusText(patterns_.eligibleCount(), patterns_.scannedCount(), patterns_.elapsed()));
     note_->setText(text(quorla::completionNote(patterns_.timeframe())));
+    emptyHint_->setText(patterns_.onlyWatchlist() ? watchlistEmptyHint(reset_->text())
+                                                  : QString::fromLatin1(kNoFormationHint));
     refreshDetail();
 }
 

@@ -38,6 +38,7 @@ public:
     QString statusText() const;
     QString emptyTitle() const;
     ChipButton* resetButton() const { return reset_; }
+    QString emptyHint() const;
     // The window's share button for the formation chart of every detail pane.
     void setShareButtonMaker(ChartShareButtonMaker maker);
     // The formation chart's height for a working area this many points high.
@@ -63,6 +64,7 @@ private:
     QWidget* scanning_;
     QWidget* empty_;
     ChipButton* reset_;
+    PaintedText* emptyHint_ = nullptr;
     TechnicalPatternDetail* detail_ = nullptr;
     ChartShareButtonMaker shareButtonMaker_;
     std::string detailID_;

@@ -7,6 +7,7 @@
 #include "Widgets/PlainListView.hpp"
 
 #include "Models/ChartPatternModel.hpp"
+#include "Models/CountText.hpp"
 
 #include <QHBoxLayout>
 #include <QListView>
@@ -54,8 +55,8 @@ void FormationList::refreshFooter() {
     const auto& rows = model_.filtered();
     std::set<std::string> assets;
     for (const auto* pattern : rows) assets.insert(pattern->assetID);
-    patterns_->setText(QString::number(rows.size()) + QStringLiteral(" patterns"));
-    assets_->setText(QString::number(assets.size()) + QStringLiteral(" assets"));
+    patterns_->setText(QString::fromStdString(countText(rows.size(), "pattern", "patterns")));
+    assets_->setText(QString::fromStdString(countText(assets.size(), "asset", "assets")));
 }
 
 } // namespace orvanel

@@ -7,10 +7,12 @@
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Widgets/PlainListView.hpp"
+#include "Widgets/SharedViews.hpp"
 #include "Widgets/SmallPicker.hpp"
 
 #include "Models/AppModel.hpp"
 #include "Models/ChartPatternModel.hpp"
+#include "Models/CountText.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/SignalConfluenceModel.hpp"
 
@@ -143,14 +145,15 @@ SignalConfluenceView::SignalConfluenceView(AppModel& model, AssetDetailPaneMaker
     resetLook.background = Palette::raised;
     resetLook.padding = {12, 5, 12, 5};
     resetLook.style = {12};
-    auto* reset = new ChipButton(QStringLiteral("Reset filters"), {}, resetLook);
-    connect(reset, &QAbstractButton::clicked, this, [this] { resetFilters(); });
-    auto* hint = new PaintedText(QStringLiteral("Try fewer active tabs, another direction, or broader thresholds."), {12},
-                                 Palette::muted);
+    reset_ = new ChipButton(QStringLiteral("Reset filters"), {}, resetLook);
+    connect(reset_, &QAbstractButton::clicked, this, [this] { resetFilters(); });
+    emptyHint_ = new PaintedText({}, {12}, Palette::muted);
+    emptyHint_->setWrapping(true); // the watchlist's hint is longer than the pane at the smallest window
+    emptyHint_->setMaximumWidth(420);
     emptyPage_ = centredPage(pane_, {new SymbolView(QStringLiteral("square.stack.3d.up"), 28, nullptr),
                                      new PaintedText(QStringLiteral("No assets meet these conditions"),
                                                      {13, QFont::DemiBold}, Palette::muted),
-                                     hint, reset});
+                                     emptyHint_, reset_});
     pane_->addWidget(loadingPage_);
     pane_->addWidget(emptyPage_);
     working->addWidget(pane_, 1);
@@ -343,6 +346,8 @@ std::string SignalConfluenceView::selectedRowID() const {
 
 QString SignalConfluenceView::footerText() const { return footer_->text(); }
 
+QString SignalConfluenceView::emptyHint() const { return emptyHint_->text(); }
+
 QString SignalConfluenceView::conditionsText() const { return conditions_->text(); }
 
 void SignalConfluenceView::resetFilters() {
@@ -367,8 +372,12 @@ void SignalConfluenceView::refresh() {
     for (const auto& row : rows_) ids << QString::fromStdString(row.id);
     if (listModel_->stringList() != ids) listModel_->setStringList(ids);
     list_->viewport()->update();
-    footer_->setText(QString::number(rows_.size()) + QStringLiteral(" assets \u00b7 each tab counts once"));
+    footer_->setText(QString::fromStdString(countText(rows_.size(), "asset", "assets")) +
+                     QStringLiteral(" \u00b7 each tab counts once"));
     static_cast<QGraphicsOpacityEffect*>(working_->graphicsEffect())->setOpacity(loading() ? 0.6 : 1);
+    emptyHint_->setText(model_.onlyWatchlist()
+                            ? watchlistEmptyHint(reset_->text())
+                            : QStringLiteral("Try fewer active tabs, another direction, or broader thresholds."));
 
     const std::string selected = selectedRowID();
     const auto* result = selected.empty() ? nullptr : store_.screen(model_, selected);

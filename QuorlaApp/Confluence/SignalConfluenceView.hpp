@@ -26,6 +26,7 @@ namespace orvanel {
 class AppModel;
 class ChartPatternModel;
 class PaintedText;
+class ChipButton;
 class SignalConfluenceModel;
 
 // The Signal Confluence screen: filters and thresholds, the assets ranked by active tabs, and the selected
@@ -44,6 +45,7 @@ public:
     AssetDetailPane* detail() const { return detail_; }
     bool loading() const;
     QString footerText() const;
+    QString emptyHint() const;
     QString conditionsText() const;
     void resetFilters();
 
@@ -77,6 +79,8 @@ private:
     QStackedWidget* pane_ = nullptr;
     QWidget* loadingPage_ = nullptr;
     QWidget* emptyPage_ = nullptr;
+    PaintedText* emptyHint_ = nullptr;
+    ChipButton* reset_ = nullptr;
     AssetDetailPane* detail_ = nullptr;
     std::string detailID_;
     QString detailKey_;

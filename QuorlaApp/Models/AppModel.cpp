@@ -2,6 +2,7 @@
 
 #include "Models/APIKeyStore.hpp"
 #include "Models/Background.hpp"
+#include "Models/CountText.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
 #include "Models/MarketQuoteStore.hpp"
@@ -43,15 +44,17 @@ std::string withoutFinalPeriod(std::string text) {
     return text;
 }
 
-std::string couldNotReadSavedData(const std::string& reason) {
-    return "Could not read saved data: " + withoutFinalPeriod(reason) + ". The original file has been preserved.";
+// `kept` says the start-up found a file of the user's, which it leaves as it was.
+std::string couldNotReadSavedData(const std::string& reason, bool kept = true) {
+    return "Could not read saved data: " + withoutFinalPeriod(reason) + "." +
+           (kept ? " The original file has been preserved." : "");
 }
 
 std::string seedMergeFailure(const std::map<std::string, std::string>& refused) {
     const auto& [id, reason] = *refused.begin();
     const auto others = refused.size() - 1;
     return "Could not save the bundled history of " + id +
-           (others ? " and " + std::to_string(others) + (others == 1 ? " other asset" : " other assets") : "") + ": " +
+           (others ? " and " + countText(others, "other asset", "other assets") : "") + ": " +
            withoutFinalPeriod(reason) + ".";
 }
 
@@ -277,12 +280,15 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
         readWatchlist();
     } else {
         // A database that was there before is the user's and stays as it is, whatever kept it from
-        // opening; say which file it is.
+        // opening; say which file it is. One that this start-up created is gone again, so on a first
+        // start only a legacy history or a file where the folder belongs can have been kept.
         const auto database = storage() / "history.sqlite";
         std::error_code ignored;
-        setError(couldNotReadSavedData(failure) +
-                 (std::filesystem::exists(database, ignored) ? " The database file is \u201c" + database.string() + "\u201d."
-                                                             : ""));
+        const bool databaseKept = std::filesystem::exists(database, ignored);
+        const bool kept = databaseKept || std::filesystem::exists(storage() / "history.json", ignored) ||
+                          std::filesystem::is_regular_file(storage(), ignored);
+        setError(couldNotReadSavedData(failure, kept) +
+                 (databaseKept ? " The database file is \u201c" + database.string() + "\u201d." : ""));
     }
     auto make = environment_.makeDemoAssets;
     runInBackground(

@@ -2,6 +2,7 @@
 #include "Models/AppModel.hpp"
 
 #include "Models/ChartPatternModel.hpp"
+#include "Models/CountText.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/ScreenResultsCsv.hpp"
 
@@ -39,7 +40,7 @@ void AppModel::exportResults() {
     // The chart-pattern text ends every line and skips formations whose scan is gone: count its lines.
     const auto rows = chartPatterns ? static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 1
                                     : filtered().size();
-    setStatus("Exported " + std::to_string(rows) + " results");
+    setStatus("Exported " + countText(rows, "result", "results"));
 }
 
 void AppModel::exportChartPatterns() { writeChosenFile("Orvanel-chart-patterns.csv", technical_->csvContents()); }

@@ -170,7 +170,7 @@ void ResultsTable::refresh() {
     heading_->setText(summary.metricHeading());
     note_->setText(summary.methodNote());
     count_->setText(resultsCountText(rows.size()));
-    emptyMessage_->setText(emptyStateMessage(model_.assets().empty()));
+    emptyMessage_->setText(emptyStateMessage(model_.assets().empty(), model_.onlyWatchlist()));
     followSelection();
     list_->viewport()->update();
 }

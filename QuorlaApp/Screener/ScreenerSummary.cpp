@@ -1,6 +1,9 @@
 #include "Screener/ScreenerSummary.hpp"
 
+#include "Widgets/SharedViews.hpp"
+
 #include "Models/AppModel.hpp"
+#include "Models/CountText.hpp"
 
 #include <algorithm>
 
@@ -76,11 +79,12 @@ QString ScreenerSummary::methodNote() const {
     return QString::fromUtf8("Rank move \u00b7 ") + text(quorla::label(rankChangePeriod));
 }
 
-QString resultsCountText(std::size_t count) { return QString::number(count) + QStringLiteral(" results"); }
+QString resultsCountText(std::size_t count) { return QString::fromStdString(countText(count, "result", "results")); }
 
-QString emptyStateMessage(bool noAssets) {
-    return noAssets ? QStringLiteral("Import daily history or connect a data feed.")
-                    : QStringLiteral("Try another category, direction, or search.");
+QString emptyStateMessage(bool noAssets, bool onlyWatchlist) {
+    if (noAssets) return QStringLiteral("Import daily history or connect a data feed.");
+    if (onlyWatchlist) return watchlistEmptyHint(QStringLiteral("Show all assets"));
+    return QStringLiteral("Try another category, direction, or search.");
 }
 
 

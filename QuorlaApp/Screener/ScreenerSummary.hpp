@@ -45,6 +45,7 @@ struct ScreenerSummary {
 // Rows at or below the 10th volatility percentile.
 int compressionCount(const std::vector<quorla::ScreenResult>& rows);
 QString resultsCountText(std::size_t count);
-QString emptyStateMessage(bool noAssets);
+// The empty list's hint: how to get rows back.
+QString emptyStateMessage(bool noAssets, bool onlyWatchlist);
 
 } // namespace orvanel

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace orvanel {
 namespace {
 
@@ -78,7 +80,9 @@ void PaintedText::setLineSpacing(double points) {
 
 int PaintedText::heightForWidth(int width) const {
     QTextLayout layout(text_, style_.font(font()));
-    const double height = layOutLines(layout, width, lineSpacing_, leading_ ? Qt::AlignLeft : Qt::AlignHCenter);
+    // A layout may offer more than the widget takes: an aligned item is asked with the layout's whole width.
+    const double height = layOutLines(layout, std::min(width, maximumWidth()), lineSpacing_,
+                                      leading_ ? Qt::AlignLeft : Qt::AlignHCenter);
     return static_cast<int>(std::ceil(height));
 }
 

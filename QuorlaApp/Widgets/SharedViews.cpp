@@ -16,6 +16,12 @@ QString horizonTooltip(quorla::Horizon horizon) {
     return QString::number(rawValue(horizon)) + " months";
 }
 
+QString watchlistEmptyHint(const QString& button) {
+    return QStringLiteral("Only starred assets are shown while the Watchlist filter is on. Click Watchlist in the "
+                          "sidebar or \u201C") +
+           button + QStringLiteral("\u201D to see every asset.");
+}
+
 HorizonPicker::HorizonPicker(std::vector<quorla::Horizon> options, quorla::Horizon selection, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selection_(selection) {
     auto* layout = new QHBoxLayout(this);

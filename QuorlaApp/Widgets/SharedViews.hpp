@@ -14,6 +14,10 @@ namespace orvanel {
 // "12 months / 1 year" for a year, else the month count and " months".
 QString horizonTooltip(quorla::Horizon horizon);
 
+// An empty list's hint while only starred assets are shown: it names the filter and the ways out of it,
+// the sidebar's row and the screen's own button.
+QString watchlistEmptyHint(const QString& button);
+
 class ChoiceButton;
 
 // A segmented row of horizons. A press reports its horizon (also the current one); the owner stores it,

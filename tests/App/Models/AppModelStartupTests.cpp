@@ -146,6 +146,9 @@ TEST(AppModelStartup, FirstStartThatCannotCopyTheSeedLeavesNoDatabaseAndRecovers
         ASSERT_TRUE(model->error());
         EXPECT_EQ(model->error()->rfind("Could not read saved data: ", 0), 0u) << *model->error();
         EXPECT_NE(model->error()->find("File too large"), std::string::npos) << *model->error();
+        // There was no file of the user's to keep.
+        EXPECT_EQ(model->error()->find("preserved"), std::string::npos) << *model->error();
+        EXPECT_TRUE(model->error()->ends_with(".")) << *model->error();
         EXPECT_TRUE(model->demoMode());
     }
     // Neither a partial database nor a partial copy is left behind.
@@ -314,8 +317,10 @@ TEST(AppModelStartup, DataFolderThatCannotBeWrittenIsReported) {
         ASSERT_TRUE(model->error());
         EXPECT_EQ(*model->error(),
                   "Could not read saved data: The data folder \u201c" + (root / "data").string() +
-                      "\u201d cannot be written (Operation not permitted). The original file has been preserved." +
-                      (saved ? " The database file is \u201c" + (root / "data/history.sqlite").string() + "\u201d." : ""));
+                      "\u201d cannot be written (Operation not permitted)." +
+                      (saved ? " The original file has been preserved. The database file is \u201c" +
+                                   (root / "data/history.sqlite").string() + "\u201d."
+                             : ""));
         EXPECT_TRUE(model->demoMode());
         EXPECT_EQ(databaseFiles(root / "data"), before);
     }

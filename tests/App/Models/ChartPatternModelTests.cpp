@@ -328,6 +328,9 @@ TEST(ChartPatternCsv, ExportsWriteWhatIsShownAndReportFailures) {
     model.exportResults();
     EXPECT_EQ(model.status(), "Exported 2 results");
     EXPECT_EQ(readFile(target), model.technical().csvContents());
+    model.technical().setMinimumQuality(75);
+    model.exportResults();
+    EXPECT_EQ(model.status(), "Exported 1 result");
 
     // A target beneath a file cannot be written, not even by root: the reason reaches the alert and the
     // file written before stays as it was.

@@ -241,7 +241,26 @@ TEST(ScreenerSummary, CardsHeadingsAndNotes) {
     EXPECT_EQ(summary.cards({}, 0, 0)[1].note, "Higher rise probability");
     EXPECT_EQ(summary.methodNote(), "5 closest paths");
 
-    EXPECT_EQ(resultsCountText(1), "1 results");
+}
+
+TEST(ScreenerSummary, CountAndEmptyStateTexts) {
+    const struct {
+        std::size_t count;
+        const char* text;
+    } counts[] = {{0, "0 results"}, {1, "1 result"}, {2, "2 results"}, {21, "21 results"}};
+    for (const auto& row : counts) EXPECT_EQ(resultsCountText(row.count), row.text);
+
+    const QString watchlist = QString::fromUtf8("Only starred assets are shown while the Watchlist filter is on. Click "
+                                                "Watchlist in the sidebar or \u201CShow all assets\u201D to see every "
+                                                "asset.");
+    const struct {
+        bool noAssets, onlyWatchlist;
+        QString text;
+    } hints[] = {{true, false, "Import daily history or connect a data feed."},
+                 {true, true, "Import daily history or connect a data feed."},
+                 {false, false, "Try another category, direction, or search."},
+                 {false, true, watchlist}};
+    for (const auto& row : hints) EXPECT_EQ(emptyStateMessage(row.noAssets, row.onlyWatchlist), row.text);
 }
 
 TEST(MenuCommands, DispatchAndShortcuts) {

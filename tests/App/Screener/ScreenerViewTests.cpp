@@ -156,6 +156,22 @@ TEST(ScreenerView, TableFollowsTheModel) {
     EXPECT_FALSE(view.clearSearchButton()->isHidden());
     EXPECT_EQ(view.searchField()->text(), "zzzz-no-such-asset");
 
+    // Only the starred assets: one row is "1 result"; with none matching, the hint names the watchlist
+    // filter and the ways out of it.
+    model.setSearch({}); settle();
+    const std::string starred = model.filtered().front().id();
+    model.toggleStar(starred);
+    model.setOnlyWatchlist(true); settle();
+    EXPECT_EQ(table->body(), ResultsTable::Body::rows);
+    EXPECT_EQ(table->footerCount()->text(), "1 result");
+    model.setSearch("zzzz-no-such-asset"); settle();
+    EXPECT_EQ(table->body(), ResultsTable::Body::empty);
+    EXPECT_EQ(table->emptyMessage()->text(),
+              QString::fromUtf8("Only starred assets are shown while the Watchlist filter is on. Click Watchlist in "
+                                "the sidebar or \u201CShow all assets\u201D to see every asset."));
+    model.toggleStar(starred);
+    model.setOnlyWatchlist(false); settle();
+
     model.setCategory(quorla::AssetClass::crypto); settle();
     model.setOnlyWatchlist(true); settle();
     ResultsTable::showAllAssets(model); settle();

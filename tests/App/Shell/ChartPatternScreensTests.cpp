@@ -7,19 +7,24 @@
 #include "Confluence/SignalConfluenceView.hpp"
 #include "Detail/AssetDetail.hpp"
 #include "Detail/ConfluenceEvidenceView.hpp"
+#include "Detail/PatternMatchSection.hpp"
 #include "Models/SignalConfluenceModel.hpp"
 #include "Models/AppModel.hpp"
 #include "Shell/ChartShareButton.hpp"
 #include "Shell/ChartShareCard.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/OrvanelApp.hpp"
+#include "Widgets/DetailLabel.hpp"
+#include "Widgets/MarketQuoteView.hpp"
 #include "Widgets/PaintedControls.hpp"
+#include "Widgets/ScalePicker.hpp"
 
 #include "App/EventLoop.hpp"
 #include "App/PreparedChooser.hpp"
 #include "Screening/MarketFixture.hpp"
 #include "ShellTestSupport.hpp"
 
+#include <QCheckBox>
 #include <QListView>
 #include <QMainWindow>
 #include <QPushButton>
@@ -49,9 +54,9 @@ struct Screens {
     std::unique_ptr<QMainWindow> window;
     ContentView* view = nullptr;
 
-    explicit Screens(Screen screen, FileChooser* chooser = nullptr) {
+    explicit Screens(Screen screen, FileChooser* chooser = nullptr, std::vector<quorla::Asset> assets = dowJonesAssets()) {
         test::application();
-        model = std::make_unique<AppModel>(AppModelEnvironment{}, dowJonesAssets());
+        model = std::make_unique<AppModel>(AppModelEnvironment{}, std::move(assets));
         if (screen == Screen::confluence) {
             model->recompute();
             EXPECT_TRUE(test::processEventsUntil([&] { return !model->busy(); }, 120000));
@@ -111,11 +116,35 @@ TEST(ChartPatternsScreen, ScansOnShowListsFormationsAndRendersAtBothSizes) {
     view->detail()->verticalScrollBar()->setValue(40);
     EXPECT_FALSE(chart->hover());
 
+    // One formation left counts as "1 pattern".
+    double best = 0;
+    for (const auto* pattern : technical.filtered()) best = std::max(best, pattern->quality);
+    technical.setMinimumQuality(best);
+    test::processEvents();
+    ASSERT_EQ(technical.filtered().size(), 1u);
+    EXPECT_EQ(view->formations()->footerText(), "1 pattern \u00b7 1 asset");
+
     // A filter that hides everything shows the empty state; Reset brings the list back.
     technical.setMinimumQuality(100);
     test::processEvents();
     EXPECT_TRUE(view->showsEmptyState());
     EXPECT_EQ(view->formations()->footerText(), "0 patterns \u00b7 0 assets");
+    EXPECT_EQ(view->emptyHint(), "An asset can have valid history without an active chart pattern. Try another "
+                                 "pattern, timeframe, or quality threshold.");
+    // With only the (empty) watchlist shown, the hint names that filter and the ways out of it.
+    screens.model->setOnlyWatchlist(true);
+    technical.setMinimumQuality(99);
+    test::processEvents();
+    EXPECT_TRUE(view->showsEmptyState());
+    EXPECT_EQ(view->emptyHint(),
+              "Only starred assets are shown while the Watchlist filter is on. Click Watchlist in the sidebar or "
+              "\u201CReset filters\u201D to see every asset.");
+    for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+        for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+            screens.model->setAppearance(appearance);
+            test::saveRender(screens.render(size), "chart-patterns-watchlist-empty-" + std::to_string(size.width()) +
+                                                       (appearance == AppAppearance::dark ? "-dark" : "-light") + ".png");
+        }
     EXPECT_FALSE(view->controls()->exportButton()->isEnabled());
     screens.render(OrvanelApp::kMinimumSize).save(
         QString::fromStdString((test::renderDirectory() / "chart-patterns-empty.png").string()));
@@ -231,12 +260,36 @@ TEST(SignalConfluenceScreen, ListsAssetsByActiveTabsAndOpensASource) {
     test::processEvents();
     ASSERT_FALSE(view->shownRows().empty());
     ASSERT_NE(view->detail(), nullptr);
-    auto* evidence = view->detail()->findChild<ConfluenceEvidenceView*>();
-    ASSERT_NE(evidence, nullptr);
-    EXPECT_EQ(evidence->openButtonTitles(),
+    const auto evidenceView = [view] { return view->detail()->findChild<ConfluenceEvidenceView*>(); };
+    ASSERT_NE(evidenceView(), nullptr);
+    EXPECT_EQ(evidenceView()->openButtonTitles(),
               (QStringList{"Open Pattern Match \u2197", "Open Chart Patterns \u2197", "Open Vol Pinch \u2197",
                            "Open Relative Strength \u2197"}));
     screens.renderAll("confluence");
+
+    // One row is "1 asset"; the watchlist filter over an empty watchlist says how to leave it.
+    const auto rows = view->shownRows();
+    for (const auto& row : rows) {
+        screens.model->setSearch(row.id.substr(row.id.find(':') + 1) + " Corporation");
+        test::processEvents();
+        if (view->shownRows().size() == 1) break;
+    }
+    ASSERT_EQ(view->shownRows().size(), 1u);
+    EXPECT_EQ(view->footerText(), "1 asset \u00b7 each tab counts once");
+    EXPECT_EQ(view->emptyHint(), "Try fewer active tabs, another direction, or broader thresholds.");
+    screens.model->setOnlyWatchlist(true);
+    test::processEvents();
+    EXPECT_TRUE(view->shownRows().empty());
+    EXPECT_EQ(view->emptyHint(),
+              "Only starred assets are shown while the Watchlist filter is on. Click Watchlist in the sidebar or "
+              "\u201CReset filters\u201D to see every asset.");
+    for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+        test::saveRender(screens.render(size), "confluence-watchlist-empty-" + std::to_string(size.width()) + ".png");
+    screens.model->setOnlyWatchlist(false);
+    screens.model->setSearch({});
+    test::processEvents();
+    ASSERT_EQ(view->shownRows().size(), rows.size());
+    ASSERT_NE(view->detail(), nullptr);
 
     // The pane shares its projection chart as on Pattern Match.
     auto* share = view->detail()->findChild<ChartShareButton*>();
@@ -248,10 +301,82 @@ TEST(SignalConfluenceScreen, ListsAssetsByActiveTabsAndOpensASource) {
     EXPECT_GT(test::countColor(card, Palette::mint.resolve(AppearanceState::isDark()).rgb() & 0xFFFFFF), 100);
 
     const auto id = view->selectedRowID();
-    evidence->open("Vol Pinch");
+    evidenceView()->open("Vol Pinch");
     test::processEvents();
     EXPECT_EQ(screens.model->screen(), Screen::volatility);
     EXPECT_EQ(screens.model->selectedID(), id);
+}
+
+// The horizontal extent of `widget` inside the scroll area's visible part.
+bool showsWhole(const QWidget* widget, const QAbstractScrollArea& area) {
+    if (!widget || !widget->isVisible()) return false;
+    const QRect shown(widget->mapTo(area.viewport(), QPoint(0, 0)), widget->size());
+    return shown.left() >= 0 && shown.right() < area.viewport()->width();
+}
+
+// The label that shows `text` in `parent`.
+const DetailLabel* labelShowing(const QWidget& parent, const std::string& text) {
+    for (const auto* label : parent.findChildren<DetailLabel*>())
+        if (label->text() == QString::fromStdString(text)) return label;
+    return nullptr;
+}
+
+TEST(LongSymbols, DetailHeadersCutTheSymbolAndKeepTheirControlsInView) {
+    // A CSV import proposes the file's upper-cased name as the symbol.
+    auto assets = dowJonesAssets();
+    for (auto& asset : assets) asset.symbol = (asset.symbol + "-BROKER-EXPORT-DAILY-CLOSES-2024").substr(0, 30);
+    Screens screens(Screen::pattern, nullptr, assets);
+    auto& model = *screens.model;
+    model.recompute();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.busy(); }, 120000));
+    ASSERT_FALSE(model.filtered().empty());
+    model.setSelectedID(model.filtered().front().id());
+    const std::string symbol = model.filtered().front().asset().symbol;
+    ASSERT_EQ(symbol.size(), 30u);
+
+    // `controls` finds them anew: the panes rebuild their rows.
+    const auto check = [&](const QString& name, const QAbstractScrollArea& pane,
+                           const std::function<std::vector<const QWidget*>()>& controls, const std::string& shownSymbol) {
+        for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+            for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+                model.setAppearance(appearance);
+                const QImage image = screens.render(size);
+                const auto where = name + "-" + QString::number(size.width()) +
+                                   (appearance == AppAppearance::dark ? "-dark" : "-light");
+                test::saveRender(image, where.toStdString() + ".png");
+                EXPECT_EQ(pane.horizontalScrollBar()->maximum(), 0) << where.toStdString();
+                for (const auto* control : controls()) EXPECT_TRUE(showsWhole(control, pane)) << where.toStdString();
+                const auto* label = labelShowing(*pane.viewport(), shownSymbol);
+                ASSERT_NE(label, nullptr) << where.toStdString();
+                EXPECT_TRUE(showsWhole(label, pane)) << where.toStdString();
+                if (label->width() < label->sizeHint().width()) {
+                    EXPECT_EQ(label->toolTip().toStdString(), shownSymbol) << where.toStdString();
+                }
+            }
+    };
+
+    auto* detail = screens.view->findChild<AssetDetail*>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NE(detail->patternSection(), nullptr);
+    check("pattern-match-long-symbol", *detail, [detail]() -> std::vector<const QWidget*> {
+        return {detail->scalePicker(), detail->shareButton(), detail->patternSection()->overlayToggle()};
+    }, symbol);
+    // Cut at the smallest window, where it shows as much as fits and ends in an ellipsis.
+    const auto* label = labelShowing(*detail->viewport(), symbol);
+    ASSERT_NE(label, nullptr);
+    EXPECT_LT(label->width(), label->sizeHint().width());
+    EXPECT_EQ(label->toolTip().toStdString(), symbol);
+
+    model.setScreen(Screen::chartPatterns);
+    test::processEvents();
+    auto* patterns = screens.view->findChild<ChartPatternsView*>();
+    ASSERT_NE(patterns, nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.technical().busy() && patterns->detail(); }, 60000));
+    auto* formation = patterns->detail();
+    const std::string formationSymbol = formation->pattern().assetID.substr(formation->pattern().assetID.find(':') + 1);
+    check("chart-patterns-long-symbol", *formation, [formation]() -> std::vector<const QWidget*> {
+        return {formation->findChild<ScalePicker*>(), formation->shareButton(), formation->findChild<MarketQuoteView*>()};
+    }, formationSymbol);
 }
 
 } // namespace

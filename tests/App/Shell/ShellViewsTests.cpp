@@ -1,6 +1,7 @@
 #include "Widgets/AssetIdentityIcon.hpp"
 #include "Widgets/BrandLogo.hpp"
 #include "Widgets/ChoiceButton.hpp"
+#include "Widgets/PaintedControls.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/PriceChartScale.hpp"
 #include "Widgets/PriceText.hpp"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,28 @@ TEST(MetricCard, LongNoteStaysOnOneLine) {
     EXPECT_EQ(image.height(), 54);
     EXPECT_EQ(AssetBadge::iconSize(false), 45);
     EXPECT_EQ(AssetBadge::iconSize(true), 30);
+}
+
+TEST(PaintedText, WrappedUnderAMaximumWidthShowsEveryLine) {
+    test::application();
+    // A centred hint narrower than its column, as the screens' empty states hold them.
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* hint = new PaintedText(QString("Only starred assets are shown while the Watchlist filter is on. Click Watchlist "
+                                         "in the sidebar or Reset filters to see every asset."),
+                                 {12}, Palette::muted, &page);
+    hint->setWrapping(true);
+    hint->setMaximumWidth(350);
+    column->addStretch(1);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    page.resize(740, 500);
+    page.show();
+    test::processEvents();
+    EXPECT_EQ(hint->width(), 350);
+    // Three lines at 350 points, all of them with room.
+    EXPECT_GT(hint->height(), 2 * hint->sizeHint().height());
+    EXPECT_GE(hint->height(), hint->heightForWidth(350));
 }
 
 TEST(AssetIdentityIcon, FaceChoice) {
