@@ -355,8 +355,8 @@ TEST(LongSymbols, DetailHeadersCutTheSymbolAndKeepTheirControlsInView) {
             }
     };
 
+    ASSERT_TRUE(test::processEventsUntil([&] { return screens.view->findChild<AssetDetail*>() != nullptr; }, 10000));
     auto* detail = screens.view->findChild<AssetDetail*>();
-    ASSERT_NE(detail, nullptr);
     ASSERT_NE(detail->patternSection(), nullptr);
     check("pattern-match-long-symbol", *detail, [detail]() -> std::vector<const QWidget*> {
         return {detail->scalePicker(), detail->shareButton(), detail->patternSection()->overlayToggle()};
