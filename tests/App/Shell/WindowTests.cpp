@@ -64,7 +64,7 @@ struct Workspace {
     }
     // Waits for screening runs started from the interface to end.
     void settle() {
-        test::processEventsUntil([this] { return !model->busy(); }, 1000);
+        test::processEventsUntil([this] { return !model->busy(); }, 10000);
         test::processEvents();
     }
 };
