@@ -84,14 +84,11 @@ void ChartPatternModel::setRecentOnly(bool value) { assignFilterInput(recentOnly
 void ChartPatternModel::setSelectedID(std::optional<std::string> value) {
     assign(selectedID_, std::move(value), Property::selectedID);
 }
-// Unpublished copies: they drop the cache, and the application model announces the change itself.
 void ChartPatternModel::setOnlyWatchlist(bool value) {
-    dropFilteredCache();
-    onlyWatchlist_ = value;
+    assignFilterInput(onlyWatchlist_, value, Property::onlyWatchlist);
 }
 void ChartPatternModel::setWatchlist(std::set<std::string> value) {
-    dropFilteredCache();
-    watchlist_ = std::move(value);
+    assignFilterInput(watchlist_, std::move(value), Property::watchlist);
 }
 
 void ChartPatternModel::dropFilteredCache() {

@@ -45,7 +45,7 @@ class ChartPatternModel : public QObject, private PublishedValues<ChartPatternMo
 public:
     enum class Property {
         timeframe, kind, status, direction, category, search, minimumQuality, recentOnly, selectedID, busy, scans,
-        elapsed,
+        elapsed, onlyWatchlist, watchlist,
     };
     Q_ENUM(Property)
 
@@ -79,7 +79,8 @@ public:
     void setMinimumQuality(double value);
     void setRecentOnly(bool value);
     void setSelectedID(std::optional<std::string> value);
-    // Copies of the application model's watchlist filter, which keeps them in step.
+    // Copies of the application model's watchlist filter, which keeps them in step. They filter the list,
+    // so they are announced like the other filters: the screen redraws whichever control changed them.
     void setOnlyWatchlist(bool value);
     void setWatchlist(std::set<std::string> value);
 

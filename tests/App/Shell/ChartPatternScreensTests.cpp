@@ -14,10 +14,13 @@
 #include "Shell/ChartShareCard.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/OrvanelApp.hpp"
+#include "Shell/Sidebar.hpp"
+#include "Widgets/ChoiceButton.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/MarketQuoteView.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Widgets/ScalePicker.hpp"
+#include "Widgets/StarButton.hpp"
 
 #include "App/EventLoop.hpp"
 #include "App/PreparedChooser.hpp"
@@ -50,13 +53,16 @@ std::vector<quorla::Asset> dowJonesAssets() {
 }
 
 struct Screens {
+    quorla::test::TempDir root; // the watchlist is saved here
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QMainWindow> window;
     ContentView* view = nullptr;
 
     explicit Screens(Screen screen, FileChooser* chooser = nullptr, std::vector<quorla::Asset> assets = dowJonesAssets()) {
         test::application();
-        model = std::make_unique<AppModel>(AppModelEnvironment{}, std::move(assets));
+        AppModelEnvironment environment;
+        environment.locations.storage = root / "data";
+        model = std::make_unique<AppModel>(std::move(environment), std::move(assets));
         if (screen == Screen::confluence) {
             model->recompute();
             EXPECT_TRUE(test::processEventsUntil([&] { return !model->busy(); }, 120000));
@@ -80,6 +86,14 @@ struct Screens {
         window->resize(size);
         test::processEvents();
         return window->grab().toImage();
+    }
+    void renderBothAppearances(const std::string& prefix) {
+        for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+            model->setAppearance(appearance);
+            test::saveRender(render(OrvanelApp::kDefaultSize),
+                             prefix + (appearance == AppAppearance::dark ? "-dark" : "-light") + ".png");
+        }
+        model->setAppearance(AppAppearance::light);
     }
     void renderAll(const std::string& prefix) {
         for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
@@ -152,6 +166,69 @@ TEST(ChartPatternsScreen, ScansOnShowListsFormationsAndRendersAtBothSizes) {
     test::processEvents();
     EXPECT_FALSE(view->showsEmptyState());
     EXPECT_EQ(view->controls()->qualityText(), "65/100");
+}
+
+// The sidebar's watchlist filter and the stars, on the screen or in the formation pane, redraw the
+// list, its footer, the detail, Export and the empty state at once.
+TEST(ChartPatternsScreen, FollowsTheWatchlistWhileShown) {
+    Screens screens(Screen::chartPatterns);
+    auto* view = screens.view->findChild<ChartPatternsView*>();
+    ASSERT_NE(view, nullptr);
+    auto& model = *screens.model;
+    auto* watchlistRow = screens.view->findChild<Sidebar*>()->watchlistRow();
+    std::vector<std::string> all; // the asset of every formation shown without the filter
+    for (const auto* pattern : model.technical().filtered()) all.push_back(pattern->assetID);
+    std::vector<std::string> assetsWithFormations;
+    for (const auto& id : all)
+        if (std::find(assetsWithFormations.begin(), assetsWithFormations.end(), id) == assetsWithFormations.end())
+            assetsWithFormations.push_back(id);
+    ASSERT_GE(assetsWithFormations.size(), 3u);
+    const auto clickPaneStar = [&] {
+        ASSERT_NE(view->detail(), nullptr);
+        for (auto* button : view->detail()->findChildren<QAbstractButton*>())
+            if (dynamic_cast<StarButton*>(button)) return button->click();
+        FAIL() << "no star in the formation pane";
+    };
+
+    const struct {
+        const char* change;
+        std::function<void()> act;
+        const char* render = nullptr; // saved in both appearances, to be looked at
+    } steps[] = {
+        {"watchlist on, nothing starred", [&] { watchlistRow->click(); }, "chart-patterns-watchlist-empty"},
+        {"first asset starred", [&] { model.toggleStar(assetsWithFormations[0]); }, "chart-patterns-watchlist-starred"},
+        {"second asset starred", [&] { model.toggleStar(assetsWithFormations[1]); }},
+        {"shown asset unstarred in the pane", clickPaneStar},
+        {"last asset unstarred in the pane", clickPaneStar},
+        {"third asset starred with the filter off", [&] {
+             watchlistRow->click();
+             model.toggleStar(assetsWithFormations[2]);
+         }},
+        {"watchlist on again", [&] { watchlistRow->click(); }},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        test::processEvents();
+        const bool only = model.onlyWatchlist();
+        std::set<std::string> shownAssets;
+        std::size_t rows = 0;
+        for (const auto& id : all)
+            if (!only || model.watchlist().contains(id)) {
+                ++rows;
+                shownAssets.insert(id);
+            }
+        EXPECT_EQ(view->formations()->list()->model()->rowCount(), static_cast<int>(rows)) << step.change;
+        EXPECT_EQ(view->formations()->footerText().toStdString(),
+                  std::to_string(rows) + " patterns \u00b7 " + std::to_string(shownAssets.size()) + " assets")
+            << step.change;
+        EXPECT_EQ(view->controls()->exportButton()->isEnabled(), rows > 0) << step.change;
+        EXPECT_EQ(view->showsEmptyState(), rows == 0) << step.change;
+        if (rows > 0) {
+            ASSERT_NE(view->detail(), nullptr) << step.change;
+            EXPECT_TRUE(shownAssets.contains(view->detail()->pattern().assetID)) << step.change;
+        }
+        if (step.render) screens.renderBothAppearances(step.render);
+    }
 }
 
 // Presses a detail pane's share button and saves the card from the share sheet, as a user would.
