@@ -82,10 +82,12 @@ AssetDetail::AssetDetail(AppModel& model, quorla::ScreenResult result, double ch
 double AssetDetail::chartHeightFor(double availableHeight) { return std::clamp(availableHeight * 0.6, 330.0, 490.0); }
 
 void AssetDetail::setResult(quorla::ScreenResult result) {
-    if (result.asset().id() != result_.asset().id() || matchIDs(result.pattern()) != matchIDs(result_.pattern()))
-        hiddenMatches_.clear();
+    const bool otherAsset = result.asset().id() != result_.asset().id();
+    if (otherAsset || matchIDs(result.pattern()) != matchIDs(result_.pattern())) hiddenMatches_.clear();
     result_ = std::move(result);
     rebuild();
+    // Another asset starts at its header, wherever the previous one was scrolled to.
+    if (otherAsset) verticalScrollBar()->setValue(0);
 }
 
 void AssetDetail::setChartHeight(double chartHeight) {

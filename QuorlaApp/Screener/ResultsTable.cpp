@@ -72,6 +72,9 @@ ResultsTable::ResultsTable(AppModel& model, QWidget* parent) : QWidget(parent), 
     list_ = new ResultsListView(stack_);
     makePlainList(*list_, listModel_, delegate_);
     list_->setMouseTracking(true);
+    // The rows may reload after this table's own refresh of the same burst (a run that publishes), and a
+    // reload clears the list's current row: the selection is found again once the list has reset.
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &ResultsTable::followSelection);
     connect(list_, &ResultsListView::rowMoved, this, &ResultsTable::selectRow);
     stack_->addWidget(list_);
 
@@ -98,8 +101,11 @@ ResultsTable::ResultsTable(AppModel& model, QWidget* parent) : QWidget(parent), 
 
     connect(&model_, &AppModel::changed, this,
             [this, refresh = CoalescedRefresh(this, [this] { this->refresh(); })](AppModel::Property property) {
-                // Another screen ranks the rows anew: show where the selected one went.
-                if (property == AppModel::Property::screen) revealPending_ = true;
+                using P = AppModel::Property;
+                // Another screen ranks the rows anew, another asset was chosen (an import chooses its own), or a
+                // cleared search brings every row back: show where the selected one is.
+                const bool searchCleared = property == P::search && model_.search().empty();
+                if (property == P::screen || property == P::selectedID || searchCleared) revealPending_ = true;
                 refresh();
             });
     refresh();
@@ -128,7 +134,9 @@ void ResultsTable::followSelection() {
     list_->setAutoScroll(false);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     list_->setAutoScroll(autoScroll);
-    if (revealPending_ && index.isValid() && list_->isVisible() && list_->viewport()->height() > 0) {
+    // A chosen asset the list does not hold yet (an import still being screened) is revealed once it arrives.
+    const bool chosenRow = !model_.selectedID() || (selected && selected->id() == *model_.selectedID());
+    if (revealPending_ && chosenRow && index.isValid() && list_->isVisible() && list_->viewport()->height() > 0) {
         list_->scrollTo(index);
         revealPending_ = false;
     }

@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QVBoxLayout>
 #include <QHelpEvent>
@@ -377,17 +378,27 @@ TEST(ResultsTable, KeysMoveTheSelectionAndTheListRevealsIt) {
         {Qt::Key_PageUp, 0, 1}, {Qt::Key_End, count - 1, count - 1}, {Qt::Key_Home, 0, 0},
         {Qt::Key_Up, 0, 0}, // the first row stays
     };
+    const auto detail = [&view] {
+        auto* pane = view->findChild<SelectedAssetDetail*>();
+        return pane ? pane->detail() : nullptr;
+    };
     for (const auto& move : moves) {
+        // The pane is read down to its end before the key: another asset starts again at its header.
+        ASSERT_NE(detail(), nullptr);
+        auto* paneScroll = detail()->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return paneScroll->maximum() > 0; }, 5000)); // once the pane is laid out
+        paneScroll->setValue(paneScroll->maximum());
+        const int scrolled = paneScroll->value();
+        const int before = selectedRow();
         QTest::keyClick(list, move.key);
         settle();
         const int row = selectedRow();
         EXPECT_GE(row, move.from) << move.key;
         EXPECT_LE(row, move.to) << move.key;
         EXPECT_TRUE(shown(row)) << move.key;
-        auto* pane = view->findChild<SelectedAssetDetail*>();
-        ASSERT_NE(pane, nullptr);
-        ASSERT_NE(pane->detail(), nullptr);
-        EXPECT_EQ(pane->detail()->result().id(), model.selectedID()) << move.key;
+        ASSERT_NE(detail(), nullptr);
+        EXPECT_EQ(detail()->result().id(), model.selectedID()) << move.key;
+        EXPECT_EQ(detail()->verticalScrollBar()->value(), row == before ? scrolled : 0) << move.key;
     }
 
     // Scrolled away from the selection, the list follows it to wherever another screen ranks it: here the
@@ -416,6 +427,28 @@ TEST(ResultsTable, KeysMoveTheSelectionAndTheListRevealsIt) {
     list = view->resultsTable()->list();
     EXPECT_EQ(selectedRow(), count - 1);
     EXPECT_TRUE(shown(selectedRow()));
+
+    // A search typed and cleared again brings every row back, and the selected one into sight.
+    auto* search = view->searchField();
+    const std::string symbol = model.filtered().back().asset().symbol;
+    for (const bool clearButton : {false, true}) {
+        QTest::keyClicks(search, QString::fromStdString(symbol));
+        settle();
+        ASSERT_LT(static_cast<int>(model.filtered().size()), count);
+        if (clearButton) {
+            QTest::mouseClick(view->clearSearchButton(), Qt::LeftButton);
+        } else {
+            QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(search, Qt::Key_Backspace);
+        }
+        settle();
+        settle();
+        ASSERT_EQ(static_cast<int>(model.filtered().size()), count);
+        EXPECT_EQ(selectedRow(), count - 1) << clearButton;
+        EXPECT_TRUE(shown(selectedRow())) << clearButton;
+        list->scrollToTop();
+        search->clear();
+    }
 }
 
 TEST(ScreenHeader, ButtonsFollowScreenAndBusy) {

@@ -10,6 +10,7 @@
 #include "Detail/ProjectionChart.hpp"
 #include "Detail/MatchLegendButton.hpp"
 #include "Detail/SelectedAssetDetail.hpp"
+#include "Library/ImportSheet.hpp"
 #include "Models/OnchainModel.hpp"
 #include "Onchain/OnchainTokenList.hpp"
 #include "Onchain/OnchainView.hpp"
@@ -42,7 +43,10 @@
 #include <QMainWindow>
 #include <QDialog>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -87,6 +91,32 @@ AppModelEnvironment seedEnvironment(const quorla::test::TempDir& root) {
     environment.schedulerDisabled = true;
     return environment;
 }
+
+// The application over the seed, against a loopback backend, with its window shown.
+struct SeededApplication {
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    test::PreparedChooser chooser;
+    std::unique_ptr<OrvanelApp> app;
+
+    SeededApplication() {
+        test::application();
+        AppModelEnvironment environment = seedEnvironment(root);
+        environment.fileChooser = &chooser;
+        app = std::make_unique<OrvanelApp>(std::move(environment), UpdateController::Configuration{{}, "1.0", nullptr},
+                                           backend.client(), std::make_shared<test::MemorySecrets>());
+        app->mainWindow().show();
+    }
+    ~SeededApplication() {
+        app.reset();
+        test::processEvents();
+    }
+    // Waits for the start-up and its first screening run.
+    bool screened() {
+        auto& model = app->model();
+        return waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180);
+    }
+};
 
 TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
     test::application();
@@ -330,17 +360,12 @@ TEST(ApplicationScene, SeedScreensShowRankedRowsAndTheSelectedAssetsDetail) {
 // appearances the selected asset's projection chart and its legend show without scrolling, and the
 // overlay switch shows its edge.
 TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
-    test::application();
-    quorla::test::TempDir root;
-    quorla::test::LoopbackBackend backend;
-    AppModelEnvironment environment = seedEnvironment(root);
     {
-        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
-                       std::make_shared<test::MemorySecrets>());
+        SeededApplication seeded;
+        auto& app = *seeded.app;
         auto& model = app.model();
         auto& window = app.mainWindow();
-        window.show();
-        ASSERT_TRUE(waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180));
+        ASSERT_TRUE(seeded.screened());
         ASSERT_TRUE(waitFor([&] { return !model.sharedSyncing(); }));
         model.setScreen(Screen::pattern);
         test::processEvents();
@@ -393,6 +418,51 @@ TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
                 EXPECT_GE(edge, 40) << name;
                 box->setChecked(true);
             }
+    }
+    test::processEvents();
+}
+
+// A history imported from the menu while Pattern Match shows becomes the selection: once it is screened
+// the list scrolls to its row and the pane shows its header.
+TEST(ApplicationScene, SeedImportRevealsTheImportedRow) {
+    {
+        SeededApplication seeded;
+        auto& app = *seeded.app;
+        auto& model = app.model();
+        auto& window = app.mainWindow();
+        ASSERT_TRUE(seeded.screened());
+        model.setScreen(Screen::pattern);
+        test::processEvents();
+        auto* list = app.contentView().findChild<ResultsTable*>()->list();
+        list->scrollToTop();
+
+        seeded.chooser.next = quorla::test::fixturePath("csv/TSLA_2017_yahoo-download.csv");
+        menuAction(*window.menuBar(), QString::fromUtf8("Import Price History\u2026"))->trigger();
+        test::processEvents();
+        QPointer<ImportSheet> sheet(app.contentView().findChild<ImportSheet*>());
+        ASSERT_TRUE(sheet);
+        QTest::keyClick(sheet->symbolField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sheet->symbolField(), QStringLiteral("ZIMP"));
+        QTest::keyClick(sheet->symbolField(), Qt::Key_Return);
+        const std::string imported = "Stocks:ZIMP";
+        ASSERT_TRUE(waitFor([&] { return !sheet && model.selectedID() == imported && !model.busy(); }, 180));
+        test::processEvents();
+        test::processEvents();
+
+        const auto& rows = model.filtered();
+        int row = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id() == imported) row = static_cast<int>(i);
+        ASSERT_GE(row, 0);
+        const QRect rowRect = list->visualRect(list->model()->index(row, 0));
+        ASSERT_GT(row * rowRect.height(), list->viewport()->height()); // below the first page
+        EXPECT_TRUE(list->viewport()->rect().contains(rowRect));
+        EXPECT_EQ(list->currentIndex().row(), row);
+        auto* pane = app.contentView().findChild<SelectedAssetDetail*>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->detail(), nullptr);
+        EXPECT_EQ(pane->detail()->result().id(), imported);
+        EXPECT_EQ(pane->detail()->verticalScrollBar()->value(), 0);
     }
     test::processEvents();
 }
