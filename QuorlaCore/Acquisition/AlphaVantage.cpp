@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,43 @@ namespace {
 
 [[noreturn]] void fail(std::string message) { throw DataError::invalid(std::move(message)); }
 
-std::string withKeyHidden(std::string text, std::string_view key) {
-    if (key.empty()) return text;
-    static constexpr std::string_view kMask = "[key]";
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + kMask.size()))
-        text.replace(at, key.size(), kMask);
-    return text;
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::optional<char> percentEncodedByte(std::string_view text, std::size_t at) {
+    const auto digit = [&](std::size_t i) -> int {
+        const char c = asciiLower(text[i]);
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (at + 2 >= text.size() || text[at] != '%' || digit(at + 1) < 0 || digit(at + 2) < 0) return std::nullopt;
+    return static_cast<char>(digit(at + 1) * 16 + digit(at + 2));
+}
+
+// Where the key ends when the text spells it from `at`: each of its characters as itself or
+// percent-encoded (a space also as "+", as forms write it), letters in either case.
+std::optional<std::size_t> spelledKeyEnd(std::string_view text, std::size_t at, std::string_view key) {
+    if (key.empty()) return at;
+    if (at >= text.size()) return std::nullopt;
+    const char wanted = asciiLower(key.front());
+    if (asciiLower(text[at]) == wanted || (wanted == ' ' && text[at] == '+'))
+        if (const auto end = spelledKeyEnd(text, at + 1, key.substr(1))) return end;
+    if (const auto byte = percentEncodedByte(text, at); byte && asciiLower(*byte) == wanted)
+        return spelledKeyEnd(text, at + 3, key.substr(1));
+    return std::nullopt;
+}
+
+// A notice may echo the request, whose address carries the key encoded, or change its case.
+std::string withKeyHidden(std::string_view text, std::string_view key) {
+    if (key.empty()) return std::string(text);
+    std::string hidden;
+    for (std::size_t at = 0; at < text.size();) {
+        if (const auto end = spelledKeyEnd(text, at, key)) {
+            hidden += "[key]";
+            at = *end;
+        } else {
+            hidden += text[at++];
+        }
+    }
+    return hidden;
 }
 
 bool holdsOnlyTexts(const OrderedJson& object) {

@@ -177,6 +177,52 @@ TEST(AlphaVantage, TurnsProviderRepliesIntoMessages) {
     }
 }
 
+// A notice may echo the request, whose address carries the key percent-encoded, or change the key's case.
+TEST(AlphaVantage, NoticesHideTheKeyInEveryForm) {
+    const std::string key = "K+y/Z=9 x";
+    const struct {
+        std::string notice;
+        std::string shown;
+    } cases[] = {
+        {"Key K+y/Z=9 x is invalid.", "Key [key] is invalid."},
+        {"GET /query?apikey=K%2By%2FZ%3D9%20x&function=X", "GET /query?apikey=[key]&function=X"},
+        {"apikey=K%2by%2fZ%3d9%20x", "apikey=[key]"},
+        {"apikey=k%2by%2fz%3d9%20x", "apikey=[key]"},
+        {"APIKEY=K%2BY%2FZ%3D9%20X", "APIKEY=[key]"},
+        {"apikey=K%2By%2FZ%3D9+x", "apikey=[key]"},
+        {"apikey=K+y%2FZ=9%20x", "apikey=[key]"},
+        {"key k+y/z=9 x, again K+Y/Z=9 X.", "key [key], again [key]."},
+        {"%4B+y/Z=9 x", "[key]"},
+        {"K+y/Z=9x and K+y/Z=9 and K%2By", "K+y/Z=9x and K+y/Z=9 and K%2By"},
+    };
+    for (const auto& c : cases) {
+        const auto body = Json{{"Information", c.notice}}.dump();
+        try {
+            AlphaVantage::decode(body, "IBM", "", AssetClass::stocks, key);
+            ADD_FAILURE() << c.notice;
+        } catch (const DataError& error) {
+            EXPECT_EQ(std::string(error.what()), c.shown) << c.notice;
+        }
+    }
+
+    // The provider echoing the very request it received.
+    test::LoopbackServer echo;
+    echo.server().Get("/query", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(Json{{"Note", "Request " + request.target + " is over the limit."}}.dump(),
+                             "application/json");
+    });
+    echo.start();
+    CurlHttpClient client;
+    try {
+        AlphaVantage::fetch("IBM", "IBM", AssetClass::stocks, key, client, echo.url());
+        ADD_FAILURE() << "the notice was not raised";
+    } catch (const DataError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Request /query?apikey=[key]&function=TIME_SERIES_DAILY_ADJUSTED&symbol=IBM&outputsize=full is over "
+                  "the limit.");
+    }
+}
+
 TEST(AlphaVantage, TakesTheFirstListedSeries) {
     ProviderServer provider;
     provider.reply(R"j({"Time Series (Weekly)": {"2024-01-05": {"5. adjusted close": "1"},
