@@ -2,6 +2,7 @@
 
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
+#include "Widgets/ReadableToolTip.hpp"
 #include "Widgets/SystemColors.hpp"
 
 #include "Store/Dates.hpp"
@@ -118,7 +119,7 @@ protected:
         double x = 0;
         for (std::size_t i = 0; i < segments_.size(); ++i) {
             if (help->pos().x() >= x && help->pos().x() < x + widths[i]) {
-                QToolTip::showText(help->globalPos(), segments_[i].help, this);
+                QToolTip::showText(help->globalPos(), ReadableToolTip::text(segments_[i].help), this);
                 return true;
             }
             x += widths[i] + 2;

@@ -19,7 +19,7 @@ protected:
         if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         const QString tip = widget->toolTip();
-        if (tip.isEmpty() || Qt::mightBeRichText(tip)) return false;
+        if (tip.isEmpty()) return false;
         const QString readable = text(tip);
         if (readable == tip) return false;
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), readable, widget, {},
@@ -31,11 +31,13 @@ protected:
 } // namespace
 
 QString text(const QString& plain) {
-    if (plain.isEmpty() || Qt::mightBeRichText(plain) || QFontMetricsF(QToolTip::font()).horizontalAdvance(plain) <= kWidth)
-        return plain;
+    const bool fits = QFontMetricsF(QToolTip::font()).horizontalAdvance(plain) <= kWidth;
+    if (plain.isEmpty() || (fits && !Qt::mightBeRichText(plain))) return plain;
+    // Qt would read text that looks like markup as rich text; escaped, it shows as written.
+    const QString escaped = plain.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    if (fits) return QStringLiteral("<p style=\"white-space:pre\">") + escaped + QStringLiteral("</p>");
     // A fixed-width cell: the tooltip's label then wraps at that width, not at a width of its own choosing.
-    return QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>").arg(kWidth) +
-           plain.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+    return QStringLiteral("<table width=\"%1\" cellspacing=\"0\" cellpadding=\"0\"><tr><td>").arg(kWidth) + escaped +
            QStringLiteral("</td></tr></table>");
 }
 

@@ -1,11 +1,16 @@
 #include "Shell/Sidebar.hpp"
+#include "Widgets/MarketQuoteView.hpp"
 #include "Widgets/RankMovementBadge.hpp"
 #include "Widgets/ReadableToolTip.hpp"
+
+#include "Store/Dates.hpp"
 
 #include "ShellTestSupport.hpp"
 
 #include <QHelpEvent>
+#include <QDateTime>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
@@ -22,10 +27,30 @@ QLabel* shownTip() {
     return nullptr;
 }
 
-TEST(ReadableToolTip, LongTipsWrapAtAReadableWidthShortOnesStayOneLine) {
-    auto& application = test::application();
-    static const bool installed = (ReadableToolTip::installEverywhere(application), true);
+// What a reader sees in the tooltip: its text, or the words its markup shows (a table's cell starts and ends
+// a line of its own).
+QString shownText(const QLabel& tip) {
+    if (!Qt::mightBeRichText(tip.text())) return tip.text();
+    QTextDocument document;
+    document.setHtml(tip.text());
+    return document.toPlainText().trimmed();
+}
+
+void installReadableTips() {
+    static const bool installed = (ReadableToolTip::installEverywhere(test::application()), true);
     ASSERT_TRUE(installed);
+}
+
+// Shows the widget's tooltip as a pointer resting on it would.
+QLabel* showTip(QWidget& widget) {
+    QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&widget, &event);
+    // Sized and placed at once; the offscreen platform's focus changes would close it again.
+    return shownTip();
+}
+
+TEST(ReadableToolTip, LongTipsWrapAtAReadableWidthShortOnesStayOneLine) {
+    installReadableTips();
     const int line = QFontMetrics(QToolTip::font()).height();
     const struct {
         QString text;
@@ -33,7 +58,12 @@ TEST(ReadableToolTip, LongTipsWrapAtAReadableWidthShortOnesStayOneLine) {
     } rows[] = {
         {RankMovementText::help(quorla::RelativeStrengthRankMovement{9, 12, "2024-05-01"}), true},
         {workspacePill(false, 36).help, true},
-        {"Use <b>light</b> & dark", false}, // short, and its markup characters stay text
+        // Words from outside (a file, a provider) that look like markup stay as written.
+        {"Use <b>light</b> & dark", false},
+        {"&lt;b&gt; is how a <i>tag</i> starts", false},
+        {"Source: <b>CSV import</b> from a provider whose notes run on for long enough to need a second and a "
+         "third line in a tooltip of readable width",
+         true},
         {"Toggle watchlist", false},
     };
     QWidget window;
@@ -41,21 +71,42 @@ TEST(ReadableToolTip, LongTipsWrapAtAReadableWidthShortOnesStayOneLine) {
     window.show();
     for (const auto& row : rows) {
         window.setToolTip(row.text);
-        QHelpEvent event(QEvent::ToolTip, QPoint(400, 300), window.mapToGlobal(QPoint(400, 300)));
-        QApplication::sendEvent(&window, &event);
-        // Sized and placed at once; the offscreen platform's focus changes would close it again.
-        auto* tip = shownTip();
+        auto* tip = showTip(window);
         ASSERT_NE(tip, nullptr) << row.text.toStdString();
+        EXPECT_EQ(shownText(*tip), row.text);
         if (row.wraps) {
             EXPECT_LE(tip->width(), ReadableToolTip::kWidth + 20) << row.text.toStdString();
             EXPECT_GE(tip->height(), 3 * line) << row.text.toStdString();
         } else {
-            EXPECT_EQ(tip->text(), row.text);
             EXPECT_LT(tip->height(), 2 * line) << row.text.toStdString();
         }
         QToolTip::hideText();
         test::processEvents();
     }
+}
+
+// The quote view's help names the backend's source, whatever that text holds.
+TEST(ReadableToolTip, TheQuoteSourceShowsAsWritten) {
+    installReadableTips();
+    const auto day = [](int daysAgo) {
+        return *quorla::Dates::parse(QDate::currentDate().addDays(-daysAgo).toString(Qt::ISODate).toStdString());
+    };
+    const quorla::Asset bitcoin("BTC", "Bitcoin", quorla::AssetClass::crypto, "USD", {{day(3), 40000}, {day(2), 41000}},
+                                "Yahoo Finance", "close", false);
+    MarketQuoteRows quotes;
+    quotes.rows[bitcoin.id()] = {bitcoin.id(), 42000, "USD",
+                                 QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate).toStdString(),
+                                 "<b>Zerv</b> &amp; partners"};
+    MarketQuoteView view;
+    view.setAsset(bitcoin);
+    view.setQuotes(quotes);
+    view.resize(300, 80);
+    view.show();
+    auto* tip = showTip(view);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(shownText(*tip).endsWith(" Source: <b>Zerv</b> &amp; partners.")) << shownText(*tip).toStdString();
+    QToolTip::hideText();
+    test::processEvents();
 }
 
 } // namespace
