@@ -13,6 +13,7 @@ namespace {
 
 struct DownloadRun {
     std::string message;
+    bool paused = false;
     std::optional<std::vector<std::string>> errors; // replaces the list when set
     std::vector<quorla::Asset> reloaded;
     std::optional<std::string> reloadFailure;
@@ -52,6 +53,13 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             guard.data(),
             [guard, event] {
                 if (!guard) return;
+                // An event that closes an instrument without a history is its failure, and its message says
+                // why: listed at once, so the queue shows the reason while it goes on with the next one.
+                if (!event.asset && event.completed > guard->syncCompleted_) {
+                    auto errors = guard->syncErrors_;
+                    errors.push_back(event.message);
+                    guard->assign(guard->syncErrors_, std::move(errors), Property::syncErrors);
+                }
                 guard->assign(guard->syncCompleted_, event.completed, Property::syncCompleted);
                 guard->assign(guard->syncTotal_, event.total, Property::syncTotal);
                 guard->assign(guard->syncMessage_, event.symbol + " \u00b7 " + event.message, Property::syncMessage);
@@ -72,7 +80,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
                               std::to_string(summary.cached) + " cached \u00b7 " +
                               std::to_string(summary.errors.size()) + " failed";
             } catch (const quorla::CancellationError&) {
-                run.message = "Paused. Completed downloads are saved; start again to resume.";
+                run.paused = true;
             } catch (const std::exception& error) {
                 run.message = error.what();
                 run.errors = std::vector<std::string>{error.what()};
@@ -88,6 +96,10 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
         [this](Outcome<DownloadRun>& outcome) {
             auto& run = outcome.get();
             if (run.errors) assign(syncErrors_, std::move(*run.errors), Property::syncErrors);
+            // The failures listed before the stop are the run's so far.
+            if (run.paused)
+                run.message = "Paused. Completed downloads are saved; start again to resume." +
+                              (syncErrors_.empty() ? std::string() : " " + std::to_string(syncErrors_.size()) + " failed.");
             assign(syncMessage_, std::move(run.message), Property::syncMessage);
             if (run.reloadFailure) {
                 setError(*run.reloadFailure);

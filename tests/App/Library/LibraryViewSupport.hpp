@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,9 +38,11 @@ inline AppModelEnvironment libraryEnvironment(const quorla::test::TempDir& root)
 }
 
 // The queue's time passes only as it sleeps, at once; while held, a sleep lasts until its stop request.
+// A clock may also hold every sleep from a given one on (counting from 1).
 class SteppedClock : public quorla::ImportClock {
 public:
     std::atomic<bool> holding{false};
+    std::atomic<int> holdingFrom{std::numeric_limits<int>::max()};
     std::atomic<int> sleeps{0};
 
     quorla::Date now() override {
@@ -47,8 +50,9 @@ public:
         return now_;
     }
     void sleep(double seconds, quorla::CancellationToken token) override {
-        ++sleeps;
-        while (holding && !token.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int number = ++sleeps;
+        while ((holding || number >= holdingFrom) && !token.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (token.stop_requested()) throw quorla::CancellationError();
         const std::lock_guard lock(mutex_);
         now_ = now_.addingSeconds(seconds);

@@ -23,6 +23,7 @@ namespace {
 const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(new test::ApplicationEnvironment);
 
 // Yahoo's chart endpoint over HTTPS: MSFT answers (after `refusals` 429s), any other symbol is unknown.
+// Offline, nothing answers at all.
 struct YahooFixture {
     quorla::test::LoopbackServer yahoo{quorla::test::LoopbackServer::Scheme::https};
     quorla::test::TempDir root;
@@ -31,7 +32,7 @@ struct YahooFixture {
     std::unique_ptr<AppModel> model;
     std::vector<std::string> messages;
 
-    YahooFixture() {
+    explicit YahooFixture(bool offline = false) {
         test::app();
         const auto msft = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"));
         const auto unknown = quorla::test::readFile(quorla::test::fixturePath("yahoo/error-unknown-symbol.json"));
@@ -51,7 +52,8 @@ struct YahooFixture {
         auto environment = test::libraryEnvironment(root);
         environment.http = std::make_shared<quorla::CurlHttpClient>(
             quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
-        environment.yahooBaseURL = yahoo.url();
+        environment.yahooBaseURL =
+            offline ? "https://127.0.0.1:" + std::to_string(quorla::test::closedLoopbackPort()) : yahoo.url();
         environment.importClock = clock;
         model = std::make_unique<AppModel>(environment);
         EXPECT_TRUE(test::waitFor([&] { return model->startupFinished(); }));
@@ -189,6 +191,44 @@ TEST(YahooSheet, StopPausesTheQueueAndAReopenedSheetSaysSo) {
     reopened.downloadButton()->click();
     ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
     EXPECT_EQ(f.model->syncMessage(), "0 downloaded \u00b7 1 cached \u00b7 0 failed");
+}
+
+// Without a network every instrument fails after its retries: each failure is listed with its reason as it
+// happens, and a stop counts them.
+TEST(YahooSheet, OfflineFailuresShowAsTheyHappenAndTheStopCountsThem) {
+    YahooFixture f(true);
+    // AAPL's retries wait 15 s, 30 s and 60 s (two sleeps of 30 s); MSFT's first wait then holds the queue.
+    f.clock->holdingFrom = 5;
+    for (const bool dark : {false, true}) {
+        test::RenderAppearance appearance(dark);
+        auto sheet = f.sheet("AAPL, MSFT");
+        sheet->show();
+        if (!dark) sheet->downloadButton()->click();
+        const QString waiting = QString::fromUtf8("MSFT \u00b7 Waiting 10s before the next request");
+        ASSERT_TRUE(test::waitFor([&] { return sheet->progressMessage()->text() == waiting; }))
+            << sheet->progressMessage()->text().toStdString();
+        EXPECT_TRUE(f.model->syncing());
+        EXPECT_EQ(f.model->syncCompleted(), 1);
+        const auto errors = errorTexts(*sheet);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("AAPL: ", 0), 0u) << errors[0];
+        EXPECT_GT(errors[0].size(), std::string("AAPL: ").size()) << errors[0];
+        EXPECT_FALSE(sheet->errorList()->isHidden());
+        test::render(*sheet, "yahoo-sheet-offline", dark);
+        sheet->reject();
+    }
+
+    f.model->stopYahooSync();
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+    for (const bool dark : {false, true}) {
+        test::RenderAppearance appearance(dark);
+        YahooSheet reopened(*f.model);
+        EXPECT_EQ(reopened.progressMessage()->text().toStdString(),
+                  "Paused. Completed downloads are saved; start again to resume. 1 failed.");
+        EXPECT_EQ(errorTexts(reopened).size(), 1u);
+        EXPECT_FALSE(reopened.errorList()->isHidden());
+        test::render(reopened, "yahoo-sheet-offline-paused", dark);
+    }
 }
 
 } // namespace
