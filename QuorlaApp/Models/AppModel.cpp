@@ -182,7 +182,6 @@ void AppModel::setWatchlist(std::set<std::string> value) {
 }
 void AppModel::setSelectedID(std::optional<std::string> value) { assign(selectedID_, std::move(value), Property::selectedID); }
 void AppModel::setError(std::optional<std::string> value) { assign(error_, std::move(value), Property::error); }
-void AppModel::setStatus(std::string value) { assign(status_, std::move(value), Property::status); }
 void AppModel::setShowImport(bool value) { assign(showImport_, value, Property::showImport); }
 void AppModel::setShowFeed(bool value) { assign(showFeed_, value, Property::showFeed); }
 void AppModel::setShowYahoo(bool value) { assign(showYahoo_, value, Property::showYahoo); }
@@ -389,6 +388,8 @@ void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::
             setAssets(savedAssets_);
             setSelectedID(stored.id());
             recompute();
+            setStatus("Imported " + stored.symbol + " (" + std::string(quorla::label(stored.category)) +
+                      "): " + std::to_string(stored.bars.size()) + " daily prices saved");
             done(std::nullopt);
         });
 }

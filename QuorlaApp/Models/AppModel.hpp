@@ -185,6 +185,8 @@ public:
     void setOnlyWatchlist(bool value);
     void setSelectedID(std::optional<std::string> value);
     void setError(std::optional<std::string> value);
+    // What an action did, for the status line: it stays when a scan that was running ends, and gives way
+    // when the next scan starts.
     void setStatus(std::string value);
     void setShowImport(bool value);
     void setShowFeed(bool value);
@@ -228,8 +230,11 @@ public:
     void store(quorla::Asset asset, std::function<void(std::optional<std::string> failure)> done);
     void chooseCSV();
 
-    // Shared-history sync: one run at a time; every call also refreshes the quotes.
-    void syncSharedData(std::shared_ptr<quorla::ZervClient> client);
+    // Shared-history sync: one run at a time; every call also refreshes the quotes. A check the user asks for
+    // says in the status line that it runs and how it ended, also when it joins a run already under way.
+    enum class SharedSyncRequest { automatic, user };
+    void syncSharedData(std::shared_ptr<quorla::ZervClient> client,
+                        SharedSyncRequest request = SharedSyncRequest::automatic);
     void cancelSharedSync();
     MarketQuoteStore& quotes() const { return *quotes_; }
     // The Chart Patterns, Signal Confluence and Onchain Coins screens' models, made once at start-up.
@@ -303,6 +308,9 @@ private:
     void failSharedSync(std::exception_ptr failure);
     // What a scan says in the status line; a failed shared update stays there until an update succeeds.
     void setScanStatus(std::string value);
+    // The status line: an action's word, else a failed shared update, else the scan's word.
+    void showStatus();
+    void endSharedSync(std::optional<bool> completed);
     // Asks for a file and writes text to it atomically; false when cancelled or failed (the reason in error).
     bool writeChosenFile(const std::string& defaultName, const std::string& text);
     void watcherPass();
@@ -346,6 +354,8 @@ private:
     std::map<std::string, std::string> sharedDataNotes_;
     std::optional<bool> lastSharedSyncCompleted_;
     std::optional<std::string> sharedSyncFailure_; // the status line's text for the last update, when it failed
+    bool sharedSyncAsked_ = false;                  // the user waits for the run under way in the status line
+    std::optional<std::string> actionStatus_;
     std::string scanStatus_;
     bool syncing_ = false;
     std::string syncMessage_ = "Ready to download";

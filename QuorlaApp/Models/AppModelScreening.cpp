@@ -135,6 +135,7 @@ void AppModel::recompute() {
     generation_ = QUuid::createUuid();
     const QUuid token = generation_;
     setBusy(true);
+    actionStatus_.reset(); // the new scan's word follows what an earlier action said
     setScanStatus("Scanning " + std::to_string(assets_->size()) + " assets\u2026");
 
     std::vector<quorla::Asset> eligible;

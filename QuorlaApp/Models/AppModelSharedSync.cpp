@@ -16,8 +16,26 @@
 
 namespace orvanel {
 
-void AppModel::syncSharedData(std::shared_ptr<quorla::ZervClient> client) {
+namespace {
+
+constexpr const char* kChecking = "Checking shared market history\u2026";
+
+// When the check ended, in the user's locale; the time to the second, so that a check repeated within the
+// minute still shows that it ran.
+std::string checkedAtText() {
+    const QLocale locale;
+    const QString format = locale.dateFormat(QLocale::ShortFormat) + " " + locale.timeFormat(QLocale::LongFormat);
+    return locale.toString(QDateTime::currentDateTime(), format).toStdString();
+}
+
+} // namespace
+
+void AppModel::syncSharedData(std::shared_ptr<quorla::ZervClient> client, SharedSyncRequest request) {
     quotes_->refresh(client);
+    if (request == SharedSyncRequest::user) {
+        sharedSyncAsked_ = true;
+        setStatus(kChecking);
+    }
     if (sharedSyncing_) return;
     assign(sharedSyncing_, true, Property::sharedSyncing);
     lastSharedSyncCompleted_.reset();
@@ -27,20 +45,29 @@ void AppModel::syncSharedData(std::shared_ptr<quorla::ZervClient> client) {
 
 void AppModel::cancelSharedSync() { sharedSync_.request_stop(); }
 
+void AppModel::endSharedSync(std::optional<bool> completed) {
+    lastSharedSyncCompleted_ = completed.value_or(false);
+    // A run that ended without a word takes back its checking state.
+    if (!completed && sharedSyncAsked_ && actionStatus_ == kChecking) {
+        actionStatus_.reset();
+        showStatus();
+    }
+    sharedSyncAsked_ = false;
+    assign(sharedSyncing_, false, Property::sharedSyncing);
+}
+
 void AppModel::waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> client, int attempt) {
     if (database_) {
         runSharedSyncJob(std::move(client));
         return;
     }
     if (attempt >= 60) {
-        lastSharedSyncCompleted_ = false;
-        assign(sharedSyncing_, false, Property::sharedSyncing); // no database: end without a word
+        endSharedSync(std::nullopt); // no database: end without a word
         return;
     }
     QTimer::singleShot(environment_.databaseWaitInterval, this, [this, client = std::move(client), attempt]() mutable {
         if (sharedSync_.stop_requested()) {
-            lastSharedSyncCompleted_ = false;
-            assign(sharedSyncing_, false, Property::sharedSyncing);
+            endSharedSync(std::nullopt);
             return;
         }
         waitForDatabaseThenSync(std::move(client), attempt + 1);
@@ -48,7 +75,7 @@ void AppModel::waitForDatabaseThenSync(std::shared_ptr<quorla::ZervClient> clien
 }
 
 void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
-    assign(dailyStatus_, std::string("Checking shared market history\u2026"), Property::dailyStatus);
+    assign(dailyStatus_, std::string(kChecking), Property::dailyStatus);
     auto database = database_;
     const bool hasSavedAssets = !savedAssets_->empty();
     const auto stop = sharedSync_.get_token();
@@ -57,7 +84,9 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
         QMetaObject::invokeMethod(
             guard.data(),
             [guard, line = std::move(line)]() mutable {
-                if (guard) guard->assign(guard->dailyStatus_, std::move(line), Property::dailyStatus);
+                if (!guard) return;
+                if (guard->sharedSyncAsked_) guard->setStatus(line);
+                guard->assign(guard->dailyStatus_, std::move(line), Property::dailyStatus);
             },
             Qt::QueuedConnection);
     };
@@ -73,17 +102,26 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
         });
 }
 
+void AppModel::setStatus(std::string value) {
+    actionStatus_ = std::move(value);
+    showStatus();
+}
+
 void AppModel::setScanStatus(std::string value) {
     scanStatus_ = std::move(value);
-    setStatus(sharedSyncFailure_ ? *sharedSyncFailure_ : scanStatus_);
+    showStatus();
+}
+
+void AppModel::showStatus() {
+    assign(status_, actionStatus_ ? *actionStatus_ : sharedSyncFailure_ ? *sharedSyncFailure_ : scanStatus_,
+           Property::status);
 }
 
 void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
     // The failure an earlier update left in the status line is over; the scans' word returns.
     if (sharedSyncFailure_) {
-        const bool shown = status_ == *sharedSyncFailure_;
         sharedSyncFailure_.reset();
-        if (shown) setStatus(scanStatus_);
+        showStatus();
     }
     if (outcome.reloaded) {
         setSavedAssets(std::move(*outcome.reloaded));
@@ -128,8 +166,8 @@ void AppModel::finishSharedSync(SharedSyncOutcome& outcome) {
     }
     assign(dailyErrors_, std::move(errors), Property::dailyErrors);
     assign(sharedDataNotes_, std::move(notes), Property::sharedDataNotes);
-    lastSharedSyncCompleted_ = true;
-    assign(sharedSyncing_, false, Property::sharedSyncing);
+    if (sharedSyncAsked_) setStatus(dailyStatus_);
+    endSharedSync(true);
 }
 
 void AppModel::failSharedSync(std::exception_ptr failure) {
@@ -137,20 +175,24 @@ void AppModel::failSharedSync(std::exception_ptr failure) {
     // The footer says what was tried and why it failed: the user is looking there, not at the Data Library.
     std::string reason = describe(failure);
     while (!reason.empty() && reason.back() == '.') reason.pop_back();
-    std::string footer = "Shared data update failed: " + reason + ". Saved history is intact; the app will retry while open.";
+    std::string footer = "Shared data update failed " + checkedAtText() + ": " + reason +
+                         ". Saved history is intact; the app will retry while open.";
     try {
         std::rethrow_exception(failure);
     } catch (const quorla::ZervNetworkError& error) {
-        if (error.kind() == quorla::ZervNetworkError::Kind::rejected && error.code() == "data_not_published")
-            footer = status = "The shared data release is being prepared. Your saved history is intact.";
+        if (error.kind() == quorla::ZervNetworkError::Kind::rejected && error.code() == "data_not_published") {
+            status = "The shared data release is being prepared. Your saved history is intact.";
+            footer = status + " Checked " + checkedAtText() + ".";
+        }
     } catch (...) {
     }
     assign(dailyStatus_, std::move(status), Property::dailyStatus);
-    // Scans that finish later leave it in place: the user is looking at the status line for it.
-    sharedSyncFailure_ = footer;
-    setStatus(std::move(footer));
-    lastSharedSyncCompleted_ = false;
-    assign(sharedSyncing_, false, Property::sharedSyncing);
+    // Scans that finish later leave it in place: the user is looking at the status line for it. A background
+    // run failing again is no news and leaves what the user did since in view.
+    if (sharedSyncAsked_ || !sharedSyncFailure_) actionStatus_.reset();
+    sharedSyncFailure_ = std::move(footer);
+    showStatus();
+    endSharedSync(false);
 }
 
 void AppModel::exportDatabase() {

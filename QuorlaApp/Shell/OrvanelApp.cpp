@@ -89,7 +89,7 @@ OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Config
     window_->setWindowTitle(QString::fromUtf8(quorla::ProductConfiguration::displayName.data(),
                                               static_cast<int>(quorla::ProductConfiguration::displayName.size())));
     ContentViewClosures closures;
-    closures.refreshData = [tasks = tasks_] { tasks->startSingleSync(); };
+    closures.refreshData = [this] { checkSharedData(); };
     closures.onchainRequest = onchainFeedFetcher(client_);
     closures.onchainDetailRequest = onchainDetailFetcher(client_);
     closures.fileChooser = fileChooser_.get();
@@ -123,13 +123,15 @@ void OrvanelApp::installMenus() {
         model_->technical().load(model_->assetList(), model_->assetRevision(), true, quorla::Date::now());
     };
     actions.showAlerts = [this] { model_->setShowAlerts(true); };
-    actions.syncSharedData = [this] { tasks_->startSingleSync(); };
+    actions.syncSharedData = [this] { checkSharedData(); };
     actions.checkForUpdates = [this] { updater_->controller().checkForUpdates(); };
     const auto installed = installMenuCommands(*window_->menuBar(), *applicationMenu_, *model_, std::move(actions));
     const auto follow = [this, action = installed.checkForUpdates] { action->setEnabled(updater_->canCheckForUpdates()); };
     connect(updater_.get(), &AppUpdater::changed, installed.checkForUpdates, follow);
     follow();
 }
+
+void OrvanelApp::checkSharedData() { model_->syncSharedData(client_, AppModel::SharedSyncRequest::user); }
 
 bool OrvanelApp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.get()) {

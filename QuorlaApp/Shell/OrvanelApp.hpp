@@ -63,6 +63,8 @@ protected:
 
 private:
     void installMenus();
+    // "Check for Data Updates" and the header's update action: a sync the status line reports on.
+    void checkSharedData();
 
     std::unique_ptr<DialogFileChooser> fileChooser_;
     std::unique_ptr<AppModel> model_;

@@ -196,6 +196,26 @@ TEST(LibraryView, ButtonsRaiseTheirSheetsAndRunTheModel) {
     EXPECT_EQ(quorla::HistoryStore(f.root / "backup.sqlite", true).allAssets().size(), 1u);
 }
 
+// A backup that ends while a scan runs still says so once the scan is done; the next scan's word follows it.
+TEST(LibraryView, AFinishedBackupOutlastsTheScanThatWasRunning) {
+    LibraryFixture f({history(quorla::AssetClass::stocks, "AAPL", 30, "CSV import"),
+                      history(quorla::AssetClass::stocks, "MSFT", 30, "CSV import")});
+    LibraryView view(*f.model);
+    *f.holdScreening = true;
+    view.workspaceSegments()[0]->click(); // the demo workspace, screened while the backup runs
+    ASSERT_TRUE(f.model->busy());
+    f.chooser.nextSave = f.root / "backup.sqlite";
+    view.backupButton()->click();
+    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved"; })) << f.model->status();
+    *f.holdScreening = false;
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
+    EXPECT_EQ(f.model->status(), "Database backup saved");
+
+    view.workspaceSegments()[1]->click();
+    ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
+    EXPECT_EQ(f.model->status(), "2 assets \u00b7 scan complete");
+}
+
 TEST(LibraryView, WorkspacePickerIsOffWhileAScanRuns) {
     LibraryFixture f;
     LibraryView view(*f.model);

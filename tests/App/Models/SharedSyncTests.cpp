@@ -118,7 +118,7 @@ TEST(SharedSync, ABadDigestChangesNothing) {
               "Shared update could not complete. Saved history is intact; the app will retry while open.");
     EXPECT_EQ(quorla::test::databaseDump(f.root / "data/history.sqlite"), before);
     EXPECT_EQ(leftoverSyncFolders(), foldersBefore);
-    EXPECT_EQ(f.model->status().rfind("Shared data update failed: ", 0), 0u) << f.model->status();
+    EXPECT_EQ(f.model->status().rfind("Shared data update failed ", 0), 0u) << f.model->status();
 }
 
 TEST(SharedSync, AnUnreachableBackendIsReportedInTheStatusLine) {
@@ -135,7 +135,7 @@ TEST(SharedSync, AnUnreachableBackendIsReportedInTheStatusLine) {
     EXPECT_EQ(f.model->dailyStatus(),
               "Shared update could not complete. Saved history is intact; the app will retry while open.");
     const auto& status = f.model->status();
-    EXPECT_EQ(status.rfind("Shared data update failed: ", 0), 0u) << status;
+    EXPECT_EQ(status.rfind("Shared data update failed ", 0), 0u) << status;
     EXPECT_NE(status.find("127.0.0.1"), std::string::npos) << status; // why: the connection was refused
     EXPECT_NE(status.find(". Saved history is intact; the app will retry while open."), std::string::npos) << status;
     EXPECT_EQ(status.find(".."), std::string::npos) << status;
@@ -177,7 +177,7 @@ TEST(SharedSync, UnpublishedReleaseHasItsOwnStatus) {
     f.start();
     f.sync();
     EXPECT_EQ(f.model->dailyStatus(), "The shared data release is being prepared. Your saved history is intact.");
-    EXPECT_EQ(f.model->status(), f.model->dailyStatus());
+    EXPECT_EQ(f.model->status().rfind(f.model->dailyStatus() + " Checked ", 0), 0u) << f.model->status();
 }
 
 TEST(SharedSyncRecords, ManifestAndDownloadListChecks) {

@@ -19,6 +19,7 @@
 #include "Screener/ScreenerView.hpp"
 #include "Screener/WindowTasks.hpp"
 #include "Shell/AppUpdater.hpp"
+#include "Shell/Footer.hpp"
 #include "Shell/OrvanelApp.hpp"
 
 #include "Acquisition/ZervClient.hpp"
@@ -31,6 +32,7 @@
 #include "Widgets/PaintedControls.hpp"
 
 #include "Store/ProductConfiguration.hpp"
+#include "Store/ArchiveTestSupport.hpp"
 #include "support/LoopbackBackend.hpp"
 
 #include <QAction>
@@ -47,6 +49,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -167,6 +170,60 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
         EXPECT_FALSE(app.windowTasks().running());
     }
     test::processEvents();
+}
+
+// Each "Check for Data Updates" says in the status line that it checks, then how the check ended and when.
+TEST(ApplicationScene, EachDataUpdateCheckShowsInTheStatusLine) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    backend.manifestError = "catalog_unavailable";
+    OrvanelApp app(emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
+                   std::make_shared<test::MemorySecrets>());
+    auto& model = app.model();
+    app.mainWindow().show();
+    ASSERT_TRUE(waitFor([&] { return backend.manifestRequests >= 1 && !model.sharedSyncing() && !model.busy(); }));
+    auto* footer = app.contentView().findChild<Footer*>();
+    ASSERT_NE(footer, nullptr);
+    std::vector<QString> shown;
+    QObject::connect(&model, &AppModel::changed, footer, [&](AppModel::Property property) {
+        if (property == AppModel::Property::status) shown.push_back(footer->content().message);
+    });
+    QAction* check = menuAction(*app.mainWindow().menuBar(), "Check for Data Updates");
+    ASSERT_NE(check, nullptr);
+    const QRegularExpression toTheSecond(QStringLiteral("\\d:\\d\\d:\\d\\d"));
+    for (int time = 0; time < 2; ++time) {
+        shown.clear();
+        const int before = backend.manifestRequests;
+        check->trigger();
+        ASSERT_TRUE(waitFor([&] { return backend.manifestRequests > before && !model.sharedSyncing(); }));
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), QString::fromUtf8("Checking shared market history\u2026"));
+        EXPECT_TRUE(shown.back().startsWith("Shared data update failed ")) << shown.back().toStdString();
+        EXPECT_TRUE(shown.back().contains(toTheSecond)) << shown.back().toStdString();
+    }
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        model.setAppearance(appearance);
+        test::processEvents();
+        test::saveRender(footer->grab().toImage(), "footer-check-failed-" + std::string(rawValue(appearance)) + ".png");
+    }
+
+    // Once the backend answers, the check reports what it found, also after the scan its update starts.
+    backend.manifestError.reset();
+    backend.publish(quorla::test::makeAsset(quorla::AssetClass::stocks, "SHARED",
+                                            quorla::test::dailyBars("2024-01-01", 3)));
+    shown.clear();
+    check->trigger();
+    ASSERT_TRUE(waitFor([&] { return !model.sharedSyncing() && !model.busy(); }));
+    EXPECT_EQ(shown.front(), QString::fromUtf8("Checking shared market history\u2026"));
+    EXPECT_EQ(model.status(), model.dailyStatus());
+    EXPECT_EQ(model.status().rfind("Shared data checked ", 0), 0u) << model.status();
+    EXPECT_NE(model.status().find(" \u00b7 1 updated."), std::string::npos) << model.status();
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        model.setAppearance(appearance);
+        test::processEvents();
+        test::saveRender(footer->grab().toImage(), "footer-check-done-" + std::string(rawValue(appearance)) + ".png");
+    }
 }
 
 // The control with that title (or, for a picker, that accessible name).

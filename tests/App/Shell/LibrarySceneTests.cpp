@@ -2,6 +2,7 @@
 #include "Library/ImportSheet.hpp"
 #include "Library/LibraryView.hpp"
 #include "Models/AppModel.hpp"
+#include "Shell/Footer.hpp"
 #include "Shell/OrvanelApp.hpp"
 #include "Widgets/ChoiceButton.hpp"
 #include "Widgets/LinkLabel.hpp"
@@ -21,6 +22,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,37 @@ TEST(LibraryScene, ImportedCsvIsSavedSelectedAndScreened) {
     EXPECT_EQ(library->assetTable()->rowAsset(0).id(), "Stocks:TSLA");
     EXPECT_TRUE(library->workspaceSegments()[1]->isCurrent()); // "My data"
     EXPECT_TRUE(library->storedBarsCounter().startsWith(QString::fromUtf8("23 daily bars \u00b7 ")));
+}
+
+// With the shared update failing (no network) and an export's word in the status line, each import says what it
+// saved, for which asset, once its scan is done.
+TEST(LibraryScene, AFinishedImportSaysWhatItSaved) {
+    Scene scene;
+    auto& model = scene.app->model();
+    scene.app->mainWindow().show();
+    ASSERT_TRUE(waitFor([&] { return model.lastSharedSyncCompleted() == std::optional<bool>(false) && !model.busy(); }));
+    auto* footer = scene.app->contentView().findChild<Footer*>();
+    ASSERT_NE(footer, nullptr);
+    for (const char* symbol : {"TSLA", "TSLA2"}) {
+        scene.chooser.nextSave = scene.root / "screen.csv";
+        menuAction(*scene.app->mainWindow().menuBar(), QString::fromUtf8("Export Screen\u2026"))->trigger();
+        ASSERT_EQ(model.status().rfind("Exported ", 0), 0u) << model.status();
+
+        auto* sheet = scene.chooseFile(quorla::test::fixturePath("csv/TSLA_2017_yahoo-download.csv"));
+        ASSERT_NE(sheet, nullptr);
+        sheet->symbolField()->setText(symbol);
+        QTest::keyClick(sheet->symbolField(), Qt::Key_Return);
+        QPointer<ImportSheet> open(sheet);
+        ASSERT_TRUE(waitFor([&] { return !open && !model.busy(); }));
+        const std::string said = "Imported " + std::string(symbol) + " (Stocks): 23 daily prices saved";
+        EXPECT_EQ(model.status(), said);
+        EXPECT_EQ(footer->content().message.toStdString(), said);
+    }
+    for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+        model.setAppearance(appearance);
+        test::processEvents();
+        test::saveRender(footer->grab().toImage(), "footer-import-" + std::string(rawValue(appearance)) + ".png");
+    }
 }
 
 // The library's links go to the desktop's browser.
