@@ -152,7 +152,8 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
 
     // Methodology, collapsed at first.
     auto* toggle = new QToolButton(content_);
-    toggle->setText(QStringLiteral("Pattern details & methodology"));
+    // "&&": a single "&" would mark a shortcut and not show.
+    toggle->setText(QStringLiteral("Pattern details && methodology"));
     toggle->setCheckable(true);
     toggle->setArrowType(Qt::RightArrow);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -76,7 +76,7 @@ FeedSheet::FeedSheet(AppModel& model, QWidget* parent) : LibrarySheet(535, 19, p
     buttons->addStretch(1);
     progress_ = busyIndicator(this);
     buttons->addWidget(progress_);
-    connect_ = new SheetButton("Connect & load", true, this);
+    connect_ = new SheetButton("Connect && load", true, this);
     connect(connect_, &QPushButton::clicked, this, &FeedSheet::load);
     buttons->addWidget(connect_);
     column()->addLayout(buttons);
@@ -104,7 +104,7 @@ void FeedSheet::refresh() {
     classNote_->setText(feedClassNote(pickedAssetClass(*category_)));
     sample_->setEnabled(!loading_);
     cancel_->setEnabled(!loading_);
-    connect_->setText(loading_ ? QString::fromUtf8("Loading daily history\u2026") : QString("Connect & load"));
+    connect_->setText(loading_ ? QString::fromUtf8("Loading daily history\u2026") : QString("Connect && load"));
     connect_->setEnabled(!loading_ && form().complete());
     progress_->setVisible(loading_);
 }

@@ -54,7 +54,7 @@ ImportSheet::ImportSheet(AppModel& model, QWidget* parent) : LibrarySheet(510, 1
     buttons->addStretch(1);
     progress_ = busyIndicator(this);
     buttons->addWidget(progress_);
-    import_ = new SheetButton("Import & screen", true, this);
+    import_ = new SheetButton("Import && screen", true, this);
     import_->setDefault(true);
     connect(import_, &QPushButton::clicked, this, &ImportSheet::performImport);
     buttons->addWidget(import_);

@@ -77,7 +77,7 @@ SheetButton::SheetButton(const QString& text, bool prominent, QWidget* parent)
 }
 
 QSize SheetButton::sizeHint() const {
-    const QSize text = QFontMetrics(font()).size(Qt::TextSingleLine, this->text());
+    const QSize text = QFontMetrics(font()).size(Qt::TextSingleLine | Qt::TextShowMnemonic, this->text());
     return {text.width() + 28, text.height() + 12};
 }
 
@@ -94,7 +94,8 @@ void SheetButton::paintEvent(QPaintEvent* event) {
     painter.fillPath(shape, Palette::action.resolve(isDown() ? 0.8 : 1.0));
     painter.setPen(Palette::onAction.resolve());
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // As the style draws a button's text: "&&" shows as "&".
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }
 
 QComboBox* assetClassPicker(std::span<const quorla::AssetClass> options, QWidget* parent) {

@@ -46,7 +46,7 @@ private:
 };
 
 // A push button that Return never presses unless it is made the default, painted in the accent colour when
-// prominent.
+// prominent. Its text is read as every button's is: write "&&" for an "&".
 class SheetButton : public QPushButton {
     Q_OBJECT
 public:

@@ -123,7 +123,7 @@ YahooSheet::YahooSheet(AppModel& model, QWidget* parent) : LibrarySheet(560, 18,
     stop_ = new SheetButton("Stop download", false, this);
     connect(stop_, &QPushButton::clicked, &model_, &AppModel::stopYahooSync);
     buttons->addWidget(stop_);
-    download_ = new SheetButton("Download & save", true, this);
+    download_ = new SheetButton("Download && save", true, this);
     download_->setDefault(true);
     connect(download_, &QPushButton::clicked, this, [this] {
         if (const auto symbols = selection(); !symbols.empty()) model_.startYahooSync(symbols, force_->isChecked());

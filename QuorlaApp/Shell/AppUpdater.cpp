@@ -2,6 +2,7 @@
 
 #include "Store/ProductConfiguration.hpp"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,8 +32,10 @@ void AppUpdater::assign(bool& member, bool value) {
 
 namespace {
 
+// Over the window the user is in (the settings window when its button asked), else the main window.
 QMessageBox* prompt(QWidget* window, const QString& text, const QString& detail) {
-    auto* box = new QMessageBox(window);
+    QWidget* active = QApplication::activeWindow();
+    auto* box = new QMessageBox(active ? active : window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QString::fromUtf8(quorla::ProductConfiguration::displayName.data(),
                                           static_cast<int>(quorla::ProductConfiguration::displayName.size())));

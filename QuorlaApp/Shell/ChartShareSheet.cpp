@@ -76,7 +76,8 @@ ChartShareSheet::ChartShareSheet(ChartShareSnapshot snapshot, ChartShareServices
     auto* buttons = new QHBoxLayout;
     save_ = new QPushButton(QStringLiteral("Save image\u2026"), this);
     copy_ = new QPushButton(QStringLiteral("Copy chart"), this);
-    copyAndOpen_ = new QPushButton(QStringLiteral("Copy chart & open X"), this);
+    // "&&": a single "&" would mark a shortcut and not show.
+    copyAndOpen_ = new QPushButton(QStringLiteral("Copy chart && open X"), this);
     static_cast<QPushButton*>(copyAndOpen_)->setDefault(true);
     buttons->addWidget(save_);
     buttons->addWidget(copy_);

@@ -5,6 +5,7 @@
 #include "Widgets/UiFont.hpp"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,6 +51,14 @@ void SoftwareUpdateSettings::refresh() {
     installs_->setChecked(updater_.automaticallyInstalls());
     installs_->setEnabled(updater_.automaticallyChecks());
     checkButton_->setEnabled(updater_.canCheckForUpdates());
+}
+
+void SoftwareUpdateSettings::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace orvanel

@@ -19,6 +19,10 @@ public:
     QCheckBox* automaticInstallsToggle() const { return installs_; }
     QPushButton* checkButton() const { return checkButton_; }
 
+protected:
+    // Escape closes the window, as it does a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh();
 

@@ -42,18 +42,25 @@ void UpdateController::setAutomaticallyDownloadsUpdates(bool value) {
 void UpdateController::startUpdater() {
     if (started_) return;
     started_ = true;
-    if (!hasFeed()) return;
     emit canCheckForUpdatesChanged(canCheckForUpdates());
+    if (!hasFeed()) return;
     automaticTimer_.start();
     QTimer::singleShot(60 * 1000, this, &UpdateController::automaticCheckIfDue);
 }
 
 void UpdateController::checkForUpdates() {
-    if (canCheckForUpdates()) check(true);
+    if (!canCheckForUpdates()) return;
+    if (!hasFeed()) {
+        emit checkFailed(QStringLiteral("This build of Orvanel has no update feed, so it cannot look for a newer "
+                                        "version."),
+                         true);
+        return;
+    }
+    check(true);
 }
 
 void UpdateController::automaticCheckIfDue() {
-    if (!canCheckForUpdates() || !automaticallyChecksForUpdates()) return;
+    if (!hasFeed() || !canCheckForUpdates() || !automaticallyChecksForUpdates()) return;
     const QDateTime last = QSettings().value(kLastCheck).toDateTime();
     if (last.isValid() && last.secsTo(QDateTime::currentDateTimeUtc()) < kAutomaticCheckSeconds) return;
     check(false);

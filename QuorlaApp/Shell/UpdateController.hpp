@@ -15,8 +15,9 @@
 namespace orvanel {
 
 // The software-update service of this platform: it reads a configured feed over HTTPS and offers the
-// download page of a newer version. It never downloads or runs anything. Without a feed address no
-// check can start. The two automatic settings persist in QSettings under the group "SoftwareUpdate".
+// download page of a newer version. It never downloads or runs anything. Without a feed address there are
+// no automatic checks, and a check the user asks for fails at once with the reason. The two automatic
+// settings persist in QSettings under the group "SoftwareUpdate".
 class UpdateController : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ public:
 
     explicit UpdateController(Configuration configuration, QObject* parent = nullptr);
 
-    bool canCheckForUpdates() const { return started_ && !checking_ && hasFeed(); }
+    bool canCheckForUpdates() const { return started_ && !checking_; }
     bool automaticallyChecksForUpdates() const;
     void setAutomaticallyChecksForUpdates(bool value);
     bool automaticallyDownloadsUpdates() const;

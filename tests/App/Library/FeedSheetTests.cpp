@@ -216,7 +216,7 @@ TEST(FeedSheet, FailuresShowInTheSheetAndKeepNothing) {
         EXPECT_EQ(sheet->message(), std::optional<QString>(QString::fromStdString(c.message))) << c.symbol.toStdString();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(sheet->connectButton()->isEnabled());
-        EXPECT_EQ(sheet->connectButton()->text(), "Connect & load");
+        EXPECT_EQ(sheet->connectButton()->text(), "Connect && load");
         EXPECT_EQ(f.targets().size(), c.requests) << c.symbol.toStdString();
         EXPECT_EQ(f.secrets->writes, 0);
         EXPECT_TRUE(f.model->savedAssets().empty());

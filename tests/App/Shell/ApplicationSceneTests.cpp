@@ -21,6 +21,8 @@
 #include "Shell/AppUpdater.hpp"
 #include "Shell/Footer.hpp"
 #include "Shell/OrvanelApp.hpp"
+#include "Shell/Sidebar.hpp"
+#include "Shell/SoftwareUpdateSettings.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 
@@ -35,11 +37,13 @@
 #include "Store/ArchiveTestSupport.hpp"
 #include "support/LoopbackBackend.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QListView>
 #include <QMainWindow>
@@ -72,15 +76,6 @@ QAction* menuAction(QMenuBar& bar, const QString& text) {
         for (auto* action : menu->actions())
             if (action->text() == text) return action;
     return nullptr;
-}
-
-// A data folder of the test's own and a screen that finds nothing.
-AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root) {
-    AppModelEnvironment environment;
-    environment.locations.storage = root / "data";
-    environment.locations.legacy = root / "legacy";
-    environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
-    return environment;
 }
 
 // A data folder of the test's own that starts from the built seed database, with no demo assets.
@@ -125,7 +120,7 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
     test::application();
     quorla::test::TempDir root;
     quorla::test::LoopbackBackend backend;
-    AppModelEnvironment environment = emptyScreenEnvironment(root);
+    AppModelEnvironment environment = test::emptyScreenEnvironment(root);
     {
         OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
                        std::make_shared<test::MemorySecrets>());
@@ -140,7 +135,7 @@ TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
         QAction* checkForUpdates = menuAction(bar, QString::fromUtf8("Check for Updates\u2026"));
         ASSERT_NE(checkForUpdates, nullptr);
         EXPECT_EQ(app.applicationMenu().actions().front(), checkForUpdates);
-        EXPECT_FALSE(checkForUpdates->isEnabled()); // no feed, so no check can start
+        EXPECT_TRUE(checkForUpdates->isEnabled()); // without a feed a check says why it cannot run
         QAction* import = menuAction(bar, QString::fromUtf8("Import Price History\u2026"));
         ASSERT_NE(import, nullptr);
         EXPECT_TRUE(import->isEnabled());
@@ -252,7 +247,7 @@ TEST(ApplicationScene, AlertsConnectSaveDiscardAndDisconnect) {
     test::application();
     quorla::test::TempDir root;
     quorla::test::LoopbackBackend backend;
-    AppModelEnvironment environment = emptyScreenEnvironment(root);
+    AppModelEnvironment environment = test::emptyScreenEnvironment(root);
     test::UrlCatcher browser("https");
     const auto keyring = std::make_shared<test::MemorySecrets>();
     {
@@ -338,7 +333,7 @@ TEST(ApplicationScene, OnchainCoinsShowRowsAndTheSelectedTokensChart) {
     quorla::test::TempDir root;
     quorla::test::LoopbackBackend backend;
     {
-        OrvanelApp app(emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
+        OrvanelApp app(test::emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
                        std::make_shared<test::MemorySecrets>());
         app.mainWindow().show();
         app.model().setScreen(Screen::onchain);
@@ -587,6 +582,100 @@ TEST(ApplicationScene, SeedChartPatternsScanOnCtrlRAndExport) {
         const std::string written((std::istreambuf_iterator<char>(file)), {});
         EXPECT_EQ(written, technical.csvContents());
         EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), static_cast<long>(rows.size()) + 1);
+    }
+    test::processEvents();
+}
+
+// The text a user reads on a button or action: Qt takes a single "&" for the mark of a shortcut and
+// does not show it, and shows "&&" as "&".
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size()) break;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// Every button, check box, tool button and action of the window on each screen, of each sheet and of the
+// settings window shows its text as written: no "&" of a label is lost to a shortcut mark.
+TEST(ApplicationScene, SeedEveryLabelShowsAsWritten) {
+    test::application();
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    AppModelEnvironment environment = seedEnvironment(root);
+    {
+        OrvanelApp app(std::move(environment), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
+        auto& model = app.model();
+        auto& window = app.mainWindow();
+        window.show();
+        ASSERT_TRUE(waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180));
+        ASSERT_TRUE(waitFor([&] { return !model.sharedSyncing(); }));
+
+        QSet<QString> seen;
+        const auto walk = [&](const QWidget& root, const std::string& where) {
+            QStringList texts;
+            for (const auto* button : root.findChildren<QAbstractButton*>()) texts << button->text();
+            for (const auto* action : root.findChildren<QAction*>()) texts << action->text();
+            for (const QString& text : texts) {
+                const QString shown = shownText(text);
+                seen.insert(shown);
+                EXPECT_EQ(shown, QString(text).replace("&&", "&")) << where << ": " << text.toStdString();
+            }
+        };
+        const auto walkSheet = [&](const std::function<void()>& open, const std::string& where) {
+            open();
+            test::processEvents();
+            QDialog* sheet = nullptr;
+            for (auto* dialog : window.findChildren<QDialog*>())
+                if (dialog->isVisible()) sheet = dialog;
+            ASSERT_NE(sheet, nullptr) << where;
+            walk(*sheet, where);
+            sheet->reject();
+            test::processEvents();
+        };
+
+        std::vector<Screen> screens(SidebarRows::kWorkspace.begin(), SidebarRows::kWorkspace.end());
+        screens.insert(screens.end(), SidebarRows::kLibrary.begin(), SidebarRows::kLibrary.end());
+        for (const Screen screen : screens) {
+            model.setScreen(screen);
+            test::processEvents();
+            if (screen == Screen::chartPatterns) {
+                auto& technical = model.technical();
+                ASSERT_TRUE(waitFor([&] { return !technical.busy() && !technical.filtered().empty(); }, 120));
+                test::processEvents();
+                auto* view = app.contentView().findChild<ChartPatternsView*>();
+                ASSERT_NE(view, nullptr);
+                auto* list = view->formations()->list();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  list->visualRect(list->model()->index(0, 0)).center());
+                test::processEvents();
+                ASSERT_NE(view->detail(), nullptr);
+                walk(window, "chart patterns");
+                walkSheet([&] { static_cast<QAbstractButton*>(view->detail()->shareButton())->click(); },
+                          "chart patterns share sheet");
+            } else {
+                walk(window, std::string(rawValue(screen)));
+            }
+        }
+        model.setScreen(Screen::pattern);
+        test::processEvents();
+        auto* pane = app.contentView().findChild<SelectedAssetDetail*>();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->detail(), nullptr);
+        walkSheet([&] { static_cast<QAbstractButton*>(pane->detail()->shareButton())->click(); }, "share sheet");
+        walkSheet([&] { model.setShowImport(true); }, "import sheet");
+        walkSheet([&] { model.setShowFeed(true); }, "feed sheet");
+        walkSheet([&] { model.setShowYahoo(true); }, "yahoo sheet");
+        walkSheet([&] { model.setShowAlerts(true); }, "alerts sheet");
+        app.showSettings();
+        for (auto* widget : QApplication::topLevelWidgets())
+            if (auto* settings = qobject_cast<SoftwareUpdateSettings*>(widget)) walk(*settings, "settings");
+
+        // The walk reached the labels that once lost their "&".
+        EXPECT_TRUE(seen.contains("Copy chart & open X"));
+        EXPECT_TRUE(seen.contains("Pattern details & methodology"));
     }
     test::processEvents();
 }

@@ -101,6 +101,14 @@ int countColor(const QImage& image, unsigned rgb) {
     return count;
 }
 
+AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root) {
+    AppModelEnvironment environment;
+    environment.locations.storage = root / "data";
+    environment.locations.legacy = root / "legacy";
+    environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
+    return environment;
+}
+
 void processEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Models/AppModel.hpp"
+
 #include "support/TestSupport.hpp"
 
 #include <QApplication>
@@ -21,6 +23,9 @@ void saveRender(const QImage& image, const std::string& name);
 
 // Pixels of about that colour (0xRRGGBB, each channel within 4) that are mostly opaque.
 int countColor(const QImage& image, unsigned rgb);
+
+// A data folder of the test's own and a screen that finds nothing.
+AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root);
 
 // Lets queued work and deferred deletes run.
 void processEvents();

@@ -1,4 +1,6 @@
+#include "Models/AppModel.hpp"
 #include "Shell/AppUpdater.hpp"
+#include "Shell/OrvanelApp.hpp"
 #include "Shell/SoftwareUpdateSettings.hpp"
 #include "Shell/UpdateController.hpp"
 #include "Shell/UpdateFeed.hpp"
@@ -6,11 +8,19 @@
 #include "Store/DataError.hpp"
 #include "Support/CurlHttpClient.hpp"
 
+#include "App/EventLoop.hpp"
+#include "App/MemorySecrets.hpp"
 #include "ShellTestSupport.hpp"
+#include "support/LoopbackBackend.hpp"
 #include "support/LoopbackServer.hpp"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -94,13 +104,61 @@ TEST(UpdateController, ReportsEveryOutcomeOfAUserCheck) {
     EXPECT_EQ(found.size(), 0);
 }
 
-TEST(AppUpdater, WithoutAFeedNothingCanCheck) {
+// The message box a check left open, if any.
+QMessageBox* shownMessage() {
+    for (auto* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// In the application without a feed: the menu item and the settings window's button are enabled alike,
+// a check from either ends in the failure with its reason over the window the user is in, and Escape
+// closes the settings window.
+TEST(AppUpdater, BothCheckCommandsAgreeAndEveryCheckEndsInAMessage) {
     test::application();
-    AppUpdater updater({"", "0.1.0", quorla::CurlHttpClient::shared()});
-    EXPECT_FALSE(updater.canCheckForUpdates());
-    SoftwareUpdateSettings settings(updater);
-    EXPECT_FALSE(settings.checkButton()->isEnabled());
-    EXPECT_EQ(settings.checkButton()->text(), "Check for Updates\u2026");
+    quorla::test::TempDir root;
+    quorla::test::LoopbackBackend backend;
+    {
+        OrvanelApp app(test::emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
+                       std::make_shared<test::MemorySecrets>());
+        QAction* menuItem = app.applicationMenu().actions().front();
+        ASSERT_EQ(menuItem->text(), "Check for Updates\u2026");
+        app.showSettings();
+        SoftwareUpdateSettings* settings = nullptr;
+        for (auto* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<SoftwareUpdateSettings*>(widget)) settings = found;
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        EXPECT_TRUE(menuItem->isEnabled());
+        EXPECT_TRUE(settings->checkButton()->isEnabled());
+
+        const auto check = [&](QWidget* from, const std::function<void()>& ask) {
+            from->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(from));
+            ask();
+            ASSERT_TRUE(test::processEventsUntil([] { return shownMessage() != nullptr; }, 5000)) << from;
+            QMessageBox* box = shownMessage();
+            EXPECT_EQ(box->parentWidget(), from);
+            EXPECT_EQ(box->text(), "The update check did not complete.");
+            EXPECT_EQ(box->informativeText(),
+                      "This build of Orvanel has no update feed, so it cannot look for a newer version.");
+            box->close();
+            test::processEvents();
+            EXPECT_EQ(shownMessage(), nullptr);
+            EXPECT_TRUE(menuItem->isEnabled());
+            EXPECT_TRUE(settings->checkButton()->isEnabled());
+        };
+        check(settings, [&] { QTest::mouseClick(settings->checkButton(), Qt::LeftButton); });
+        app.mainWindow().show();
+        check(&app.mainWindow(), [&] { menuItem->trigger(); });
+
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(settings, Qt::Key_Escape);
+        test::processEvents();
+        EXPECT_FALSE(settings->isVisible());
+    }
+    test::processEvents();
 }
 
 TEST(AppUpdater, MirrorsTheControllerAndTheTogglesWriteIt) {
