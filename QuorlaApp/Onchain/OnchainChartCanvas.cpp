@@ -12,8 +12,13 @@ OnchainChartCanvas::OnchainChartCanvas(Drawing drawing, int height, QWidget* par
 }
 
 void OnchainChartCanvas::paintEvent(QPaintEvent*) {
+    // A long history makes a long list: it is made again only when the size changes.
+    if (!items_ || itemsSize_ != size()) {
+        items_ = drawing_(QSizeF(size()));
+        itemsSize_ = size();
+    }
     QPainter painter(this);
-    paintChartDrawing(painter, drawing_(QSizeF(size())), AppearanceState::isDark());
+    paintChartDrawing(painter, *items_, AppearanceState::isDark());
 }
 
 } // namespace orvanel

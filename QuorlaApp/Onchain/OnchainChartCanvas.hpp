@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orvanel {
@@ -21,6 +22,8 @@ protected:
 
 private:
     Drawing drawing_;
+    std::optional<std::vector<ChartItem>> items_;
+    QSize itemsSize_;
 };
 
 } // namespace orvanel

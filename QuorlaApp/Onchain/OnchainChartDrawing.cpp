@@ -182,6 +182,7 @@ std::vector<ChartItem> onchainChartItems(const OnchainChartInputs& inputs, QSize
     }
 
     std::vector<QPointF> line;
+    line.reserve(closes.size());
     for (const auto& p : closes) line.emplace_back(x(p.t), y(p.v));
     if (line.size() >= 2) items.push_back(polyline(OnchainLayer::priceLine, std::move(line), Palette::primaryText, 1, solid2));
     for (const double v : levels)
@@ -221,6 +222,7 @@ std::vector<ChartItem> onchainVolumeItems(const std::vector<std::vector<double>>
         }
     if (times.empty() || !(highest > 0) || !std::isfinite(highest)) return items;
     const double width = size.width() - kAxisWidth;
+    items.reserve(bars.size());
     for (const auto& bar : bars) {
         if (bar.size() != 6 || !std::isfinite(bar[5]) || !(bar[5] > 0)) continue;
         const double left = width * times.fraction(bar[0]), right = width * times.fraction(bar[0] + length);

@@ -334,6 +334,22 @@ TEST(OnchainView, RendersInBothAppearances) {
         Screen small(true, {980, 680});
         small.save("onchain-small-dark.png", true);
     }
+    {
+        // Refreshing, then refreshed with the selected token's history fetched again.
+        Screen refreshed({.withFeed = true});
+        refreshed.waitForFeed(1);
+        refreshed.view->refreshButton()->click();
+        refreshed.save("onchain-refreshing-light.png", false);
+        refreshed.waitForFeed(2);
+        refreshed.timer->advance(OnchainView::kRefreshingAtLeast);
+        refreshed.save("onchain-after-refresh-light.png", false);
+        refreshed.save("onchain-after-refresh-dark.png", true);
+    }
+    {
+        Screen unavailable({.withReport = false, .withFeed = true, .feedUnavailable = true});
+        unavailable.waitForFeed(1);
+        unavailable.save("onchain-unavailable-dark.png", true);
+    }
     Screen waiting(false);
     waiting.save("onchain-waiting-light.png", false);
     QApplication::setPalette(standardPalette(false));
