@@ -173,7 +173,7 @@ TEST(ApplicationScene, EachDataUpdateCheckShowsInTheStatusLine) {
     quorla::test::TempDir root;
     quorla::test::LoopbackBackend backend;
     backend.manifestError = "catalog_unavailable";
-    OrvanelApp app(emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
+    OrvanelApp app(test::emptyScreenEnvironment(root), {{}, "1.0", nullptr}, backend.client(),
                    std::make_shared<test::MemorySecrets>());
     auto& model = app.model();
     app.mainWindow().show();

@@ -206,6 +206,9 @@ TEST(ChartPatternsScreen, FollowsTheWatchlistWhileShown) {
          }},
         {"watchlist on again", [&] { watchlistRow->click(); }},
     };
+    const auto counted = [](std::size_t n, const std::string& noun) {
+        return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+    };
     for (const auto& step : steps) {
         step.act();
         test::processEvents();
@@ -219,7 +222,7 @@ TEST(ChartPatternsScreen, FollowsTheWatchlistWhileShown) {
             }
         EXPECT_EQ(view->formations()->list()->model()->rowCount(), static_cast<int>(rows)) << step.change;
         EXPECT_EQ(view->formations()->footerText().toStdString(),
-                  std::to_string(rows) + " patterns \u00b7 " + std::to_string(shownAssets.size()) + " assets")
+                  counted(rows, "pattern") + " \u00b7 " + counted(shownAssets.size(), "asset"))
             << step.change;
         EXPECT_EQ(view->controls()->exportButton()->isEnabled(), rows > 0) << step.change;
         EXPECT_EQ(view->showsEmptyState(), rows == 0) << step.change;
