@@ -209,8 +209,19 @@ TEST_F(FileSafety, EndlessAndOversizedInputsAreRefused) {
         return "filesystem error: Cannot read file: File too large [" + file.string() + "]\n";
     };
     const auto f = [this](const char* name) { return folder / name; };
-    // Reading an endless file whole would end only at the memory limit.
-    const rlim_t cap = rlim_t(3) << 30;
+    // Reading an endless file whole would end only at the memory limit. AddressSanitizer reserves terabytes
+    // of address space, so its builds run without the cap.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::optional<rlim_t> cap = std::nullopt;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    const std::optional<rlim_t> cap = std::nullopt;
+#else
+    const std::optional<rlim_t> cap = rlim_t(3) << 30;
+#endif
+#else
+    const std::optional<rlim_t> cap = rlim_t(3) << 30;
+#endif
     check({
         {"endless content input", card("a.png") << "/dev/zero", 1, "Content chart rendering failed.\n", {}, {},
          {f("a.png")}, {}, cap},
