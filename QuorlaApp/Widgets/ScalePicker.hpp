@@ -8,6 +8,8 @@ class AppModel;
 
 // Two segments, "Linear" and "Log", bound to the model's chart scale.
 class ScalePicker : public QWidget {
+    Q_OBJECT
+
 public:
     explicit ScalePicker(AppModel& model, QWidget* parent = nullptr);
 
