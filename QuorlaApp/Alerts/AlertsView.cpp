@@ -1,6 +1,7 @@
 #include "Alerts/AlertsView.hpp"
 
 #include "Models/AlertsModel.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/LinkLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -29,8 +30,6 @@ namespace {
 
 // Text sizes of the window, in points.
 constexpr double kTitle = 17, kHeadline = 13, kBody = 13, kCallout = 12, kCaption = 10;
-
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 DetailLabel* label(const QString& text, double size, AdaptiveColor color = Palette::primaryText,
                    QFont::Weight weight = QFont::Normal, bool wrapping = false) {

@@ -1,6 +1,7 @@
 #include "ChartPatterns/ChartPatternControls.hpp"
 
 #include "ChartPatterns/ChartPatternTexts.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Widgets/SmallPicker.hpp"
@@ -16,8 +17,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 ChipButton::Look choiceLook(bool current) {
     ChipButton::Look look;
@@ -40,7 +39,7 @@ ChipButton::Look actionLook() {
 template <class T, std::size_t N>
 QStringList optionTexts(const char* all, const std::array<T, N>& cases) {
     QStringList items{QString::fromLatin1(all)};
-    for (const auto value : cases) items << text(quorla::rawValue(value));
+    for (const auto value : cases) items << qtext(quorla::rawValue(value));
     return items;
 }
 
@@ -72,7 +71,7 @@ ChartPatternControls::ChartPatternControls(AppModel& model, ChartPatternModel& p
     std::vector<std::optional<quorla::AssetClass>> categories{std::nullopt};
     for (const auto category : quorla::kAllAssetClasses) categories.emplace_back(category);
     for (const auto& category : categories) {
-        auto* button = new ChipButton(category ? text(quorla::rawValue(*category)) : QStringLiteral("All assets"), {},
+        auto* button = new ChipButton(category ? qtext(quorla::rawValue(*category)) : QStringLiteral("All assets"), {},
                                       choiceLook(false), this);
         connect(button, &QAbstractButton::clicked, this, [this, category] { patterns_.setCategory(category); });
         categories_.emplace_back(category, button);
@@ -111,7 +110,7 @@ ChartPatternControls::ChartPatternControls(AppModel& model, ChartPatternModel& p
     for (const auto timeframe : quorla::kAllTechnicalTimeframes) {
         auto look = choiceLook(false);
         look.padding = {6, 4, 6, 4};
-        auto* segment = new ChipButton(text(quorla::rawValue(timeframe)), {}, look, segments);
+        auto* segment = new ChipButton(qtext(quorla::rawValue(timeframe)), {}, look, segments);
         segment->setToolTip(QStringLiteral("Daily observations, completed 3-day groups, or completed weekly closes"));
         connect(segment, &QAbstractButton::clicked, this, [this, timeframe] { patterns_.setTimeframe(timeframe); });
         timeframes_.push_back(segment);

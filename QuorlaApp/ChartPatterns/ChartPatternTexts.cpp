@@ -1,6 +1,7 @@
 #include "ChartPatterns/ChartPatternTexts.hpp"
 
 #include "ChartPatterns/ChartPatternStyle.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PriceText.hpp"
 
@@ -11,7 +12,6 @@
 namespace orvanel {
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 QString day(quorla::Date date) { return QString::fromStdString(quorla::Dates::string(date)); }
 
 } // namespace
@@ -24,7 +24,7 @@ QString scanStatusText(int eligible, int scanned, double elapsedSeconds) {
 
 QString recentSignalsHelp(quorla::TechnicalTimeframe timeframe) {
     return QStringLiteral("Confirmed within the last ") + QString::number(quorla::recentBars(timeframe)) + ' ' +
-           text(quorla::observationLabel(timeframe)) +
+           qtext(quorla::observationLabel(timeframe)) +
            QStringLiteral(". Failed setups are excluded. Gartleys trigger at D completion.");
 }
 
@@ -79,7 +79,7 @@ QString stateDescription(const quorla::TechnicalPattern& pattern, const QLocale&
 }
 
 QString completedClosesText(quorla::TechnicalTimeframe timeframe) {
-    return QStringLiteral("Completed ") + text(quorla::rawValue(timeframe)).toLower() + QStringLiteral(" closes");
+    return QStringLiteral("Completed ") + qtext(quorla::rawValue(timeframe)).toLower() + QStringLiteral(" closes");
 }
 
 bool hasIncompletePeriod(const quorla::TechnicalAssetScan& scan) {
@@ -95,25 +95,25 @@ std::vector<FormationFact> formationFacts(const quorla::TechnicalPattern& patter
         {QStringLiteral("SHAPE QUALITY"),
          std::isfinite(pattern.quality) ? roundedText(pattern.quality) + QStringLiteral(" / 100") : dashText(),
          QStringLiteral("Geometry only")},
-        {QStringLiteral("DIRECTION"), text(quorla::rawValue(pattern.direction)),
+        {QStringLiteral("DIRECTION"), qtext(quorla::rawValue(pattern.direction)),
          failed ? QStringLiteral("Original setup direction") : QStringLiteral("Signal direction")},
         {QStringLiteral("FIRST DETECTABLE"), day(pattern.detectableAt),
          gartley ? QStringLiteral("First eligible D close") : QStringLiteral("Includes pivot-confirmation lag")},
         {QStringLiteral("CHART THROUGH"), day(pattern.asOf),
-         QStringLiteral("Completed ") + text(quorla::rawValue(pattern.timeframe)).toLower() + QStringLiteral(" bars")},
+         QStringLiteral("Completed ") + qtext(quorla::rawValue(pattern.timeframe)).toLower() + QStringLiteral(" bars")},
         {QStringLiteral("LATEST DAILY DATA"), hasDaily ? day(scan.asset->bars.back().date) : dashText(),
-         scan.asset ? text(quorla::rawValue(scan.asset->category)) : QString()},
+         scan.asset ? qtext(quorla::rawValue(scan.asset->category)) : QString()},
     };
 }
 
 QString formationShareTitle(const quorla::TechnicalPattern& pattern) {
-    return text(quorla::rawValue(pattern.kind)) + QStringLiteral(" \u00b7 ") + text(quorla::rawValue(pattern.status));
+    return qtext(quorla::rawValue(pattern.kind)) + QStringLiteral(" \u00b7 ") + qtext(quorla::rawValue(pattern.status));
 }
 
 QString formationShareSummary(const quorla::TechnicalPattern& pattern, quorla::ChartScale scale) {
-    return text(quorla::rawValue(pattern.timeframe)) + QStringLiteral(" closing prices \u00b7 ") +
+    return qtext(quorla::rawValue(pattern.timeframe)) + QStringLiteral(" closing prices \u00b7 ") +
            (scale == quorla::ChartScale::logarithmic ? QStringLiteral("Log") : QStringLiteral("Linear")) +
-           QStringLiteral(" scale \u00b7 ") + text(quorla::rawValue(pattern.direction));
+           QStringLiteral(" scale \u00b7 ") + qtext(quorla::rawValue(pattern.direction));
 }
 
 } // namespace orvanel

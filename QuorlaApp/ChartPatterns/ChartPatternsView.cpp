@@ -4,6 +4,7 @@
 #include "ChartPatterns/ChartPatternTexts.hpp"
 #include "ChartPatterns/FormationList.hpp"
 #include "ChartPatterns/TechnicalPatternDetail.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -21,8 +22,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 constexpr const char* kNoFormationHint =
     "An asset can have valid history without an active chart pattern. Try another pattern, timeframe, or quality "
@@ -167,7 +166,7 @@ void ChartPatternsView::refresh() {
     spinner_->setVisible(busy);
     status_->setText(busy ? QStringLiteral("Scanning\u2026")
                           : scanStatusText(patterns_.eligibleCount(), patterns_.scannedCount(), patterns_.elapsed()));
-    note_->setText(text(quorla::completionNote(patterns_.timeframe())));
+    note_->setText(qtext(quorla::completionNote(patterns_.timeframe())));
     emptyHint_->setText(patterns_.onlyWatchlist() ? watchlistEmptyHint(reset_->text())
                                                   : QString::fromLatin1(kNoFormationHint));
     refreshDetail();

@@ -2,6 +2,7 @@
 
 #include "ChartPatterns/ChartPatternStyle.hpp"
 #include "ChartPatterns/ChartPatternTexts.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/AssetIdentityIcon.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -19,8 +20,6 @@ namespace {
 constexpr double kPaddingX = 15;
 constexpr double kPaddingY = 13;
 constexpr double kIcon = 30;
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 const quorla::TechnicalPattern* rowPattern(ChartPatternModel& model, const QModelIndex& index) {
     const auto& rows = model.filtered();
@@ -63,7 +62,7 @@ void FormationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // Line 1: icon, symbol, quality.
     painter->save();
     painter->translate(left, top);
-    paintIconFace(*painter, chooseIconFace(text(asset.symbol), asset.category), kIcon);
+    paintIconFace(*painter, chooseIconFace(qtext(asset.symbol), asset.category), kIcon);
     painter->restore();
     const QFont qualityFont = TextStyle{12, QFont::Medium, 0, true}.font(option.font);
     const QString quality = roundedText(pattern->quality);
@@ -77,7 +76,7 @@ void FormationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(symbolFont);
     painter->setPen(Palette::primaryText.resolve());
     painter->drawText(QRectF(symbolLeft, top, symbolWidth, kIcon), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(symbolFont).elidedText(text(asset.symbol), Qt::ElideRight, symbolWidth));
+                      QFontMetricsF(symbolFont).elidedText(qtext(asset.symbol), Qt::ElideRight, symbolWidth));
     top += kIcon + 8;
 
     // Line 2: the formation's name.
@@ -85,7 +84,7 @@ void FormationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const double kindHeight = QFontMetricsF(kindFont).height();
     painter->setFont(kindFont);
     painter->drawText(QRectF(left, top, right - left, kindHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(kindFont).elidedText(text(quorla::rawValue(pattern->kind)), Qt::ElideRight,
+                      QFontMetricsF(kindFont).elidedText(qtext(quorla::rawValue(pattern->kind)), Qt::ElideRight,
                                                          right - left));
     top += kindHeight + 8;
 
@@ -97,8 +96,8 @@ void FormationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(Qt::NoPen);
     painter->setBrush(status);
     painter->drawEllipse(QRectF(left, line.center().y() - 2.5, 5, 5));
-    double x = drawRun(*painter, left + 11, line, text(quorla::rawValue(pattern->status)), status);
-    drawRun(*painter, x + 6, line, QStringLiteral("\u00b7 ") + text(quorla::rawValue(pattern->direction)),
+    double x = drawRun(*painter, left + 11, line, qtext(quorla::rawValue(pattern->status)), status);
+    drawRun(*painter, x + 6, line, QStringLiteral("\u00b7 ") + qtext(quorla::rawValue(pattern->direction)),
             technicalColor(pattern->direction).resolve());
     painter->setPen(Palette::muted.resolve());
     painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter, eventText(*pattern));

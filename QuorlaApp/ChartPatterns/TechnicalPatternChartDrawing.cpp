@@ -1,6 +1,7 @@
 #include "ChartPatterns/TechnicalPatternChartDrawing.hpp"
 
 #include "ChartPatterns/ChartPatternStyle.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/ChartItemBuilder.hpp"
 #include "Widgets/PriceText.hpp"
 
@@ -19,8 +20,6 @@ using namespace technical_layer;
 
 constexpr double kLeft = 8;
 constexpr double kTop = 25;
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 } // namespace
 
@@ -42,8 +41,8 @@ QString technicalChartDateLabel(quorla::Date date, const QLocale& locale) {
 }
 
 QString technicalPatternAccessibilityLabel(const quorla::TechnicalPattern& pattern, quorla::ChartScale scale) {
-    return text(quorla::rawValue(pattern.kind)) + QStringLiteral(", ") + text(quorla::rawValue(pattern.status)) +
-           QStringLiteral(", ") + text(quorla::rawValue(pattern.direction)) + QStringLiteral(". ") +
+    return qtext(quorla::rawValue(pattern.kind)) + QStringLiteral(", ") + qtext(quorla::rawValue(pattern.status)) +
+           QStringLiteral(", ") + qtext(quorla::rawValue(pattern.direction)) + QStringLiteral(". ") +
            (scale == quorla::ChartScale::logarithmic ? QStringLiteral("Log") : QStringLiteral("Linear")) +
            QStringLiteral(" closing-price chart with labeled formation points and breakout boundaries.");
 }

@@ -4,6 +4,7 @@
 #include "ChartPatterns/ChartPatternTexts.hpp"
 #include "ChartPatterns/FormationShare.hpp"
 #include "ChartPatterns/TechnicalPatternChart.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/AssetIdentityIcon.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/MarketQuoteView.hpp"
@@ -24,8 +25,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 DetailLabel* label(const QString& value, double size, QFont::Weight weight, AdaptiveColor color, QWidget* parent) {
     return new DetailLabel(value, size, weight, color, parent);
@@ -63,12 +62,12 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     // Header.
     auto* header = new QHBoxLayout;
     header->setSpacing(13);
-    header->addWidget(new AssetIdentityIcon(text(asset.symbol), asset.category, 48, content_), 0, Qt::AlignTop);
+    header->addWidget(new AssetIdentityIcon(qtext(asset.symbol), asset.category, 48, content_), 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
     names->setSpacing(5);
     auto* symbolRow = new QHBoxLayout;
     // A long symbol or name is cut short rather than push the quote and the scale out of view.
-    auto* symbol = label(text(asset.symbol), 25, QFont::DemiBold, Palette::primaryText, content_);
+    auto* symbol = label(qtext(asset.symbol), 25, QFont::DemiBold, Palette::primaryText, content_);
     symbol->setLineLimit(1);
     symbolRow->addWidget(symbol);
     star_ = new StarButton(content_);
@@ -77,7 +76,7 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     symbolRow->addWidget(star_);
     symbolRow->addStretch(1);
     names->addLayout(symbolRow);
-    auto* name = label(text(asset.name), 11, QFont::Normal, Palette::muted, content_);
+    auto* name = label(qtext(asset.name), 11, QFont::Normal, Palette::muted, content_);
     name->setLineLimit(1);
     names->addWidget(name);
     header->addLayout(names, 1);
@@ -96,7 +95,7 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     auto* section = new QVBoxLayout;
     section->setSpacing(10);
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(label(text(quorla::rawValue(pattern_.kind)), 19, QFont::DemiBold, Palette::primaryText, content_));
+    titleRow->addWidget(label(qtext(quorla::rawValue(pattern_.kind)), 19, QFont::DemiBold, Palette::primaryText, content_));
     titleRow->addStretch(1);
     ChipButton::Look badge;
     badge.foreground = statusColor(pattern_.status);
@@ -105,7 +104,7 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     badge.padding = {10, 6, 10, 6};
     badge.radius = 11;
     badge.style = {10, QFont::DemiBold};
-    auto* status = new ChipButton(text(quorla::rawValue(pattern_.status)), {}, badge, content_);
+    auto* status = new ChipButton(qtext(quorla::rawValue(pattern_.status)), {}, badge, content_);
     status->setFocusPolicy(Qt::NoFocus);
     titleRow->addWidget(status);
     section->addLayout(titleRow);
@@ -168,8 +167,8 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     methodologyColumn->setContentsMargins(0, 8, 0, 0);
     methodologyColumn->setSpacing(8);
     for (const QString& paragraph :
-         {text(quorla::explanation(pattern_.kind)), stateDescription(pattern_), QString::fromLatin1(kMethodNote),
-          text(asset.source) + QStringLiteral(" \u00b7 ") + text(asset.adjustment)})
+         {qtext(quorla::explanation(pattern_.kind)), stateDescription(pattern_), QString::fromLatin1(kMethodNote),
+          qtext(asset.source) + QStringLiteral(" \u00b7 ") + qtext(asset.adjustment)})
         methodologyColumn->addWidget(note(paragraph, 11, methodology));
     methodology->setVisible(false);
     connect(toggle, &QToolButton::toggled, methodology, [toggle, methodology](bool open) {

@@ -3,6 +3,7 @@
 #include "Detail/PatternAgreementView.hpp"
 #include "Detail/PatternPalette.hpp"
 #include "Detail/ProjectionChart.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PatternEvidenceView.hpp"
@@ -21,9 +22,7 @@ namespace {
 
 using quorla::Horizon;
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
-QString day(quorla::Date date) { return text(quorla::Dates::string(date)); }
+QString day(quorla::Date date) { return qtext(quorla::Dates::string(date)); }
 
 // A chip's rounded tint in its analog's colour.
 class ChipFrame : public QWidget {
@@ -70,13 +69,13 @@ QWidget* chip(const ChartPreviewChip& content, QWidget* parent) {
 ChartPreviewContent chartPreviewContent(const quorla::Asset& asset, const quorla::PatternResult& pattern,
                                         quorla::ChartScale scale) {
     ChartPreviewContent content;
-    const auto symbol = text(asset.symbol);
+    const auto symbol = qtext(asset.symbol);
     content.title = symbol + QStringLiteral(" \u00b7 Historical matches & projections");
     content.horizons =
-        QStringLiteral("6M \u2192 6M   \u00b7   ") + text(std::string(quorla::rawValue(scale))).toUpper();
+        QStringLiteral("6M \u2192 6M   \u00b7   ") + qtext(std::string(quorla::rawValue(scale))).toUpper();
     content.legend = QStringLiteral("Observed: ") + symbol +
                      QStringLiteral(" \u00b7 Colors: weighted analogs \u00b7 Green: estimate \u00b7 Band: peer scenario range");
-    content.source = QStringLiteral("Source: ") + text(asset.source) + QStringLiteral(" \u00b7 as of ") +
+    content.source = QStringLiteral("Source: ") + qtext(asset.source) + QStringLiteral(" \u00b7 as of ") +
                      (asset.bars.empty() ? QString() : day(asset.bars.back().date));
     content.note = QStringLiteral("Historical paths rebased to the latest ") + symbol +
                    QStringLiteral(" price. History and projection share one proportional calendar-time axis. "
@@ -85,10 +84,10 @@ ChartPreviewContent chartPreviewContent(const quorla::Asset& asset, const quorla
         const auto& match = pattern.matches[i];
         ChartPreviewChip chip;
         chip.position = i;
-        chip.heading = QStringLiteral("0") + QString::number(i + 1) + QStringLiteral("   ") + text(match.symbol);
+        chip.heading = QStringLiteral("0") + QString::number(i + 1) + QStringLiteral("   ") + qtext(match.symbol);
         chip.similarity = match.strictMetrics ? fixedText("%.1f%% shape", match.strictMetrics->correlation * 100)
                                               : fixedText("%.1f similarity", match.similarity);
-        chip.name = text(match.name);
+        chip.name = qtext(match.name);
         chip.period = day(match.start) + QStringLiteral(" \u2192 ") + day(match.end);
         const double projected = match.projectedReturn();
         chip.projected = std::isfinite(projected) ? fixedText("%+.2f%%", projected * 100) : dashText();

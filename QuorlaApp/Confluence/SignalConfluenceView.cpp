@@ -2,6 +2,7 @@
 
 #include "Confluence/ConfluenceRowDelegate.hpp"
 #include "Confluence/ConfluenceTexts.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/CoalescedRefresh.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
@@ -32,8 +33,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 // A titled pop-up picker whose options stand for values; choosing one writes it through `choose`.
 template <class T>
@@ -193,7 +192,7 @@ QWidget* SignalConfluenceView::buildControls() {
     auto* selectors = new QHBoxLayout;
     selectors->setSpacing(12);
     std::vector<std::pair<QString, std::optional<quorla::AssetClass>>> markets{{QStringLiteral("All assets"), std::nullopt}};
-    for (const auto category : quorla::kAllAssetClasses) markets.emplace_back(text(quorla::rawValue(category)), category);
+    for (const auto category : quorla::kAllAssetClasses) markets.emplace_back(qtext(quorla::rawValue(category)), category);
     market_ = titledPicker<std::optional<quorla::AssetClass>>(
         selectors, band, QStringLiteral("Market"), markets, 185, [this] { return model_.category(); },
         [this](auto value) { model_.setCategory(value); }, syncs_);
@@ -205,7 +204,7 @@ QWidget* SignalConfluenceView::buildControls() {
     std::vector<std::pair<QString, std::optional<ConfluenceStance>>> stances{{QStringLiteral("All signals"), std::nullopt}};
     for (const auto stance : {ConfluenceStance::bullish, ConfluenceStance::bearish, ConfluenceStance::mixed,
                               ConfluenceStance::neutral})
-        stances.emplace_back(text(quorla::rawValue(stance)), stance);
+        stances.emplace_back(qtext(quorla::rawValue(stance)), stance);
     stance_ = titledPicker<std::optional<ConfluenceStance>>(
         selectors, band, QStringLiteral("Signal"), stances, 168, [this] { return store_.stance(); },
         [this](auto value) { store_.setStance(value); }, syncs_);
@@ -265,7 +264,7 @@ QWidget* SignalConfluenceView::buildControls() {
     auto* second = new QHBoxLayout;
     std::vector<std::pair<QString, std::string>> timeframes;
     for (const auto timeframe : quorla::kAllTechnicalTimeframes)
-        timeframes.emplace_back(text(quorla::rawValue(timeframe)), std::string(quorla::rawValue(timeframe)));
+        timeframes.emplace_back(qtext(quorla::rawValue(timeframe)), std::string(quorla::rawValue(timeframe)));
     titledPicker<std::string>(second, group, QStringLiteral("Formations"), timeframes, 90,
                               [this] { return store_.settings().timeframe; },
                               settingsChange([](quorla::ConfluenceSettings& s, std::string v) { s.timeframe = v; }), syncs_);
@@ -286,12 +285,12 @@ QWidget* SignalConfluenceView::buildControls() {
     groupColumn->addLayout(second);
     auto* third = new QHBoxLayout;
     std::vector<std::pair<QString, quorla::StrengthPeriod>> periods;
-    for (const auto period : quorla::kAllStrengthPeriods) periods.emplace_back(text(quorla::label(period)), period);
+    for (const auto period : quorla::kAllStrengthPeriods) periods.emplace_back(qtext(quorla::label(period)), period);
     titledPicker<quorla::StrengthPeriod>(third, group, QStringLiteral("Strength"), periods, 60,
                                          [this] { return store_.period(); }, [this](auto value) { store_.setPeriod(value); },
                                          syncs_);
     std::vector<std::pair<QString, quorla::RankChangePeriod>> moves;
-    for (const auto period : quorla::kAllRankChangePeriods) moves.emplace_back(text(quorla::label(period)), period);
+    for (const auto period : quorla::kAllRankChangePeriods) moves.emplace_back(qtext(quorla::label(period)), period);
     titledPicker<quorla::RankChangePeriod>(third, group, QStringLiteral("Rank move"), moves, 60,
                                            [this] { return model_.rankChangePeriod(); },
                                            [this](auto value) { model_.setRankChangePeriod(value); }, syncs_);

@@ -4,6 +4,7 @@
 #include "Detail/PatternMatchSection.hpp"
 #include "Detail/PatternPalette.hpp"
 #include "Detail/ProjectionChart.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/Sparkline.hpp"
@@ -15,8 +16,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 bool patternGroup(Screen screen) { return screen == Screen::pattern || screen == Screen::confluence; }
 
@@ -86,8 +85,8 @@ ChartShareRequest detailShareRequest(const quorla::ScreenResult& result, const D
     request.date = asset.bars.empty() ? now : asset.bars.back().date;
     const bool pattern_ = patternGroup(state.screen);
     const bool volatility = state.screen == Screen::volatility && result.volatility();
-    request.summary = text(pattern_ ? quorla::rawValue(state.scale) : quorla::rawValue(quorla::ChartScale::linear)) +
-                      QStringLiteral(" scale \u00B7 ") + text(quorla::label(asset.category));
+    request.summary = qtext(pattern_ ? quorla::rawValue(state.scale) : quorla::rawValue(quorla::ChartScale::linear)) +
+                      QStringLiteral(" scale \u00B7 ") + qtext(quorla::label(asset.category));
 
     if (pattern_) {
         request.title = effectiveLookbackLabel(pattern, state.lookback) + QStringLiteral(" pattern \u2192 ") +
@@ -116,7 +115,7 @@ ChartShareRequest detailShareRequest(const quorla::ScreenResult& result, const D
     QStringList entries;
     for (const auto period : quorla::kAllStrengthPeriods) {
         const auto found = result.strength().find(period);
-        entries << text(quorla::label(period)) + QStringLiteral(": ") +
+        entries << qtext(quorla::label(period)) + QStringLiteral(": ") +
                        signedPercentText(found == result.strength().end() ? std::nullopt
                                                                           : std::optional<double>(found->second));
     }

@@ -1,5 +1,6 @@
 #include "Detail/MomentumSection.hpp"
 
+#include "Models/QtText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/Sparkline.hpp"
@@ -41,8 +42,6 @@ private:
     AdaptiveColor color_;
 };
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
-
 std::optional<double> usableReturn(const quorla::ScreenResult& result, quorla::StrengthPeriod period) {
     const auto found = result.strength().find(period);
     if (found == result.strength().end() || !std::isfinite(found->second)) return std::nullopt;
@@ -70,10 +69,10 @@ MomentumContent momentumContent(const quorla::ScreenResult& result, quorla::Rank
     const double divisor = std::max(maxReturn, 0.001);
     for (const auto period : quorla::kAllStrengthPeriods) {
         const auto value = usableReturn(result, period);
-        content.rows.push_back({period, text(quorla::label(period)), signedPercentText(value), returnColor(value),
+        content.rows.push_back({period, qtext(quorla::label(period)), signedPercentText(value), returnColor(value),
                                 value ? std::abs(*value) / divisor : 0, movement(period)});
     }
-    content.note = QStringLiteral("Rank movement compares with ") + text(quorla::label(rankChange)) +
+    content.note = QStringLiteral("Rank movement compares with ") + qtext(quorla::label(rankChange)) +
                    QStringLiteral(" earlier, using saved daily history and the currently loaded asset universe. Green "
                                   "\u2191 means a stronger position; red \u2193 means a weaker position. Search and "
                                   "watchlist filters do not renumber ranks. Each return uses the latest available "

@@ -1,6 +1,7 @@
 #include "Detail/PatternRankingControls.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/NumberText.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -14,8 +15,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 DetailLabel* controlCaption(const QString& value, QWidget* parent) {
     return new DetailLabel(value, 9, QFont::Medium, Palette::muted, parent);
@@ -85,7 +84,7 @@ void PatternRankingControls::refresh() {
     if (offered != offered_) {
         offered_ = offered;
         rank_->clear();
-        for (const auto mode : offered_) rank_->addItem(text(quorla::rawValue(mode)));
+        for (const auto mode : offered_) rank_->addItem(qtext(quorla::rawValue(mode)));
     }
     rank_->setCurrentIndex(static_cast<int>(std::find(offered_.begin(), offered_.end(), ranking) - offered_.begin()));
 

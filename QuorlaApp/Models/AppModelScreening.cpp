@@ -3,6 +3,7 @@
 
 #include "Models/Background.hpp"
 
+#include "Models/QtText.hpp"
 #include "Screening/RelativeStrengthRankings.hpp"
 #include "Screening/ScreeningEngine.hpp"
 #include "Store/Dates.hpp"
@@ -21,8 +22,6 @@ std::optional<double> finite(std::optional<double> value) {
     if (value && !std::isfinite(*value)) return std::nullopt;
     return value;
 }
-
-QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 bool isBearishDirection(const std::string& direction) {
     return direction == "Bearish first" || direction == "Bearish only";

@@ -4,6 +4,7 @@
 #include "Models/CsvField.hpp"
 
 #include "ChartPatterns/ChartPatternScanner.hpp"
+#include "Models/QtText.hpp"
 #include "Store/Dates.hpp"
 #include "Support/DoubleFormat.hpp"
 
@@ -15,8 +16,6 @@
 
 namespace orvanel {
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 std::string lookupKey(const std::string& assetID, quorla::TechnicalTimeframe timeframe) {
     return assetID + "|" + std::string(quorla::rawValue(timeframe));

@@ -3,6 +3,7 @@
 #include "Models/AppModel.hpp"
 #include "Models/ChartPatternModel.hpp"
 
+#include "Models/QtText.hpp"
 #include "Screening/ConfluenceFormation.hpp"
 #include "Screening/ConfluenceInput.hpp"
 #include "Screening/SignalConfluence.hpp"
@@ -14,8 +15,6 @@
 
 namespace orvanel {
 namespace {
-
-QString qtext(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 } // namespace
 

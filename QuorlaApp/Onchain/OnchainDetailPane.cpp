@@ -1,5 +1,6 @@
 #include "Onchain/OnchainDetailPane.hpp"
 
+#include "Models/QtText.hpp"
 #include "Onchain/OnchainBars.hpp"
 #include "Onchain/OnchainChartCanvas.hpp"
 #include "Onchain/OnchainChartDrawing.hpp"
@@ -24,8 +25,6 @@
 namespace orvanel {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
 DetailLabel* label(const QString& content, double size, AdaptiveColor color, QWidget* parent,
                    QFont::Weight weight = QFont::Normal) {
     auto* result = new DetailLabel(content, size, weight, color, parent);
@@ -36,7 +35,7 @@ DetailLabel* label(const QString& content, double size, AdaptiveColor color, QWi
 // Only web pages of a named host open from the pane.
 std::optional<QUrl> safeLink(const std::optional<std::string>& address) {
     if (!address) return std::nullopt;
-    const QUrl url(text(*address), QUrl::StrictMode);
+    const QUrl url(qtext(*address), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty()) return std::nullopt;
     return url;
 }
@@ -95,9 +94,9 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
     auto* header = new QHBoxLayout;
     auto* identity = new QVBoxLayout;
     identity->setSpacing(6);
-    identity->addWidget(new DetailLabel(text(token.symbol), 27, QFont::DemiBold, Palette::primaryText, this));
-    identity->addWidget(label(text(token.name) + QStringLiteral(" \u00B7 ") + chainName(token.network) +
-                                  QStringLiteral(" \u00B7 ") + text(token.dex),
+    identity->addWidget(new DetailLabel(qtext(token.symbol), 27, QFont::DemiBold, Palette::primaryText, this));
+    identity->addWidget(label(qtext(token.name) + QStringLiteral(" \u00B7 ") + chainName(token.network) +
+                                  QStringLiteral(" \u00B7 ") + qtext(token.dex),
                               12, Palette::muted, this));
     header->addLayout(identity, 1);
     auto* price = new QVBoxLayout;
@@ -114,12 +113,12 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
 
     // Contract.
     auto* contract = new QHBoxLayout;
-    auto* address = new DetailLabel(text(token.address), 10, QFont::Normal, Palette::muted, this);
+    auto* address = new DetailLabel(qtext(token.address), 10, QFont::Normal, Palette::muted, this);
     address->setMonospaced(true);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     contract->addWidget(address, 1);
     auto* copy = new QPushButton(QStringLiteral("Copy contract"), this);
-    connect(copy, &QPushButton::clicked, this, [value = text(token.address)] {
+    connect(copy, &QPushButton::clicked, this, [value = qtext(token.address)] {
         QApplication::clipboard()->clear();
         QApplication::clipboard()->setText(value);
     });
@@ -161,7 +160,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
 
     // Chart heading, scale and overlay.
     auto* heading = new QHBoxLayout;
-    heading->addWidget(new DetailLabel(text(in.timeframe) + QStringLiteral(" completed closes \u00B7 USD"), 11,
+    heading->addWidget(new DetailLabel(qtext(in.timeframe) + QStringLiteral(" completed closes \u00B7 USD"), 11,
                                        QFont::Normal, Palette::muted, this));
     heading->addStretch(1);
     auto* scale = segments({QStringLiteral("Linear"), QStringLiteral("Log")}, in.logarithmic ? 1 : 0, this,
@@ -177,7 +176,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
         picker->setAccessibleName(QStringLiteral("Pattern overlay"));
         int current = -1;
         for (std::size_t i = 0; i < overlay.size(); ++i) {
-            picker->addItem(overlay[i].label, text(overlay[i].value));
+            picker->addItem(overlay[i].label, qtext(overlay[i].value));
             if (overlay[i].value == in.patternChoice && current < 0) current = static_cast<int>(i);
         }
         // Filled before it reports anything: refilling never writes the choice.
@@ -190,7 +189,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
         overlayRow->addStretch(1);
         column->addLayout(overlayRow);
     }
-    if (in.detailError) column->addWidget(label(text(*in.detailError), 11, Palette::muted, this));
+    if (in.detailError) column->addWidget(label(qtext(*in.detailError), 11, Palette::muted, this));
     if (const auto message = onchainChartMessage(token); !message.isEmpty())
         column->addWidget(label(message, 12, Palette::muted, this));
 
@@ -203,7 +202,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
     const auto bars = onchainBars(token.candles, hours);
     column->addWidget(new OnchainChartCanvas([bars, hours](QSizeF size) { return onchainVolumeItems(bars, hours, size); },
                                              60, this));
-    column->addWidget(label(text(in.timeframe) +
+    column->addWidget(label(qtext(in.timeframe) +
                                 QStringLiteral(" volume \u00B7 Blue lines: prior range high / low. Prices are from this pool."),
                             10, Palette::muted, this));
     column->addWidget(paletteRule(Qt::Horizontal, this));
@@ -222,7 +221,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
         auto* bar = new Fill(SystemColors::orange, this, 0, {}, 0.6);
         bar->setFixedWidth(2);
         line->addWidget(bar);
-        line->addWidget(label(text(note), 11, Palette::muted, this), 1);
+        line->addWidget(label(qtext(note), 11, Palette::muted, this), 1);
         column->addLayout(line);
     }
     if (const auto pool = safeLink(token.poolURL()))

@@ -1,5 +1,6 @@
 #include "Onchain/OnchainTexts.hpp"
 
+#include "Models/QtText.hpp"
 #include "Onchain/OnchainBars.hpp"
 #include "Onchain/OnchainList.hpp"
 #include "Widgets/MarketQuoteView.hpp"
@@ -17,8 +18,6 @@ namespace {
 
 const QString kUnknown = QStringLiteral("Unknown");
 const QString kSeparator = QStringLiteral(" \u00B7 ");
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // A whole number toward zero; none when it is not finite or outside the 64-bit range.
 std::optional<std::int64_t> whole(double value) {
@@ -71,9 +70,9 @@ QString onchainFreshness(const quorla::OnchainReport* report, const QLocale& loc
 
 QString onchainSignalLine(const OnchainToken::Analysis* analysis) {
     if (!analysis) return QStringLiteral("No setup");
-    if (analysis->signalNames.empty()) return text(analysis->status);
+    if (analysis->signalNames.empty()) return qtext(analysis->status);
     QStringList names;
-    for (const auto& name : analysis->signalNames) names << text(name);
+    for (const auto& name : analysis->signalNames) names << qtext(name);
     return names.join(kSeparator);
 }
 
@@ -91,7 +90,7 @@ std::vector<OnchainFact> onchainFacts(const OnchainToken& token, const QLocale& 
     if (token.risk.ageHours)
         if (const auto days = whole(*token.risk.ageHours / 24)) age = QString::number(*days) + QStringLiteral(" days");
     return {
-        {text(token.valuationBasis), onchainUSD(token.marketCap, locale)},
+        {qtext(token.valuationBasis), onchainUSD(token.marketCap, locale)},
         {QStringLiteral("Pool liquidity"), onchainUSD(token.liquidity, locale)},
         {QStringLiteral("24h volume"), onchainUSD(token.volume24h, locale)},
         {QStringLiteral("Pool age"), age},
@@ -103,8 +102,8 @@ std::vector<OnchainFact> onchainFacts(const OnchainToken& token, const QLocale& 
 OnchainSetupLine onchainSetupLine(const OnchainToken& token, const OnchainToken::Analysis* analysis, quorla::Date now) {
     OnchainSetupLine line;
     if (analysis)
-        for (const auto& name : analysis->signalNames) line.chips << text(name);
-    if (line.chips.isEmpty()) line.note = analysis ? text(analysis->status) : QStringLiteral("No setup");
+        for (const auto& name : analysis->signalNames) line.chips << qtext(name);
+    if (line.chips.isEmpty()) line.note = analysis ? qtext(analysis->status) : QStringLiteral("No setup");
     line.provisional = analysis && analysis->provisional == true;
     line.stale = token.isStale(now);
     return line;
@@ -152,22 +151,22 @@ std::vector<OnchainFact> onchainEvidence(const OnchainToken& token, const Onchai
         {QStringLiteral("Holder growth (6\u201348h observations)"), signedPercentOr(m.holderGrowth, dash)},
         {QStringLiteral("Buyer growth (~24h)"), signedPercentOr(m.buyerGrowth, dash)},
         {QStringLiteral("Pool liquidity value change (~24h)"), signedPercentOr(m.liquidityGrowth, dash)},
-        {QStringLiteral("Market cap source"), token.marketCapSource ? text(*token.marketCapSource) : kUnknown},
+        {QStringLiteral("Market cap source"), token.marketCapSource ? qtext(*token.marketCapSource) : kUnknown},
         {QStringLiteral("Recent / earlier volume"), fixedOr("%.2f\u00D7", m.volumeRatio, kUnknown)},
         {QStringLiteral("Range compression"), fixedOr("%.2f\u00D7", m.compression, kUnknown)},
         {QStringLiteral("Close-location flow proxy"), fixedOr("%.2f", m.flowProxy, kUnknown)},
         {QStringLiteral("Pool liquidity change"), liquidityChange},
         {QStringLiteral("Holders / top 10 share"), holders + QStringLiteral(" / ") + top10},
         {QStringLiteral("Honeypot check"),
-         risk.honeypot == "not_flagged" ? QStringLiteral("Not flagged by provider") : text(risk.honeypot)},
-        {QStringLiteral("Mint / freeze authority"), text(risk.mintAuthority) + QStringLiteral(" / ") + text(risk.freezeAuthority)},
+         risk.honeypot == "not_flagged" ? QStringLiteral("Not flagged by provider") : qtext(risk.honeypot)},
+        {QStringLiteral("Mint / freeze authority"), qtext(risk.mintAuthority) + QStringLiteral(" / ") + qtext(risk.freezeAuthority)},
     };
 }
 
 std::vector<OnchainOverlayOption> onchainOverlayOptions(const OnchainToken::Analysis* analysis) {
     if (!analysis || !analysis->patterns || analysis->patterns->empty()) return {};
     const auto describe = [](const OnchainToken::Pattern& p) {
-        return text(p.kind) + kSeparator + text(p.direction) + kSeparator + text(p.status);
+        return qtext(p.kind) + kSeparator + qtext(p.direction) + kSeparator + qtext(p.status);
     };
     const auto* automatic = onchainPattern(analysis, "auto");
     std::vector<OnchainOverlayOption> options{
@@ -178,8 +177,8 @@ std::vector<OnchainOverlayOption> onchainOverlayOptions(const OnchainToken::Anal
 }
 
 QString onchainSnapshotLine(const OnchainToken& token) {
-    QString line = QStringLiteral("Pool snapshot: ") + text(token.observedAt);
-    if (token.risk.holderAsOf) line += QStringLiteral(" \u00B7 Holders: ") + text(*token.risk.holderAsOf);
+    QString line = QStringLiteral("Pool snapshot: ") + qtext(token.observedAt);
+    if (token.risk.holderAsOf) line += QStringLiteral(" \u00B7 Holders: ") + qtext(*token.risk.holderAsOf);
     return line;
 }
 

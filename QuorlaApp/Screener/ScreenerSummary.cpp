@@ -1,5 +1,6 @@
 #include "Screener/ScreenerSummary.hpp"
 
+#include "Models/QtText.hpp"
 #include "Widgets/SharedViews.hpp"
 
 #include "Models/AppModel.hpp"
@@ -9,8 +10,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
 
 } // namespace
 
@@ -29,7 +28,7 @@ std::array<MetricCardContent, 3> ScreenerSummary::cards(const std::vector<quorla
                                                         int bearish) const {
     std::array<MetricCardContent, 3> cards;
     cards[0] = {QStringLiteral("UNIVERSE"), QString::number(rows.size()),
-                category ? text(quorla::rawValue(*category)) : QStringLiteral("Across 4 asset classes"),
+                category ? qtext(quorla::rawValue(*category)) : QStringLiteral("Across 4 asset classes"),
                 QStringLiteral("square.grid.2x2"), Palette::primaryText};
 
     QString bullishNote, bearishNote;
@@ -47,7 +46,7 @@ std::array<MetricCardContent, 3> ScreenerSummary::cards(const std::vector<quorla
     } else if (screen == Screen::volatility) {
         bearishNote = QStringLiteral("Negative 3M returns");
     } else {
-        const QString period = text(quorla::label(strengthPeriod));
+        const QString period = qtext(quorla::label(strengthPeriod));
         bullishNote = QStringLiteral("Positive ") + period + QStringLiteral(" returns");
         bearishNote = QStringLiteral("Negative ") + period + QStringLiteral(" returns");
     }
@@ -70,13 +69,13 @@ QString ScreenerSummary::metricHeading() const {
         return quorla::usesProbability(ranking) ? QStringLiteral("PROBABILITY") : QStringLiteral("AGREEMENT");
     }
     if (screen == Screen::volatility) return QStringLiteral("VOL %ILE");
-    return text(quorla::label(strengthPeriod)) + QStringLiteral(" RETURN");
+    return qtext(quorla::label(strengthPeriod)) + QStringLiteral(" RETURN");
 }
 
 QString ScreenerSummary::methodNote() const {
     if (screen == Screen::pattern) return QStringLiteral("5 closest paths");
     if (screen == Screen::volatility) return QString::fromUtf8("Compression \u2260 direction");
-    return QString::fromUtf8("Rank move \u00b7 ") + text(quorla::label(rankChangePeriod));
+    return QString::fromUtf8("Rank move \u00b7 ") + qtext(quorla::label(rankChangePeriod));
 }
 
 QString resultsCountText(std::size_t count) { return QString::fromStdString(countText(count, "result", "results")); }

@@ -1,5 +1,6 @@
 #include "Screener/ScreenerView.hpp"
 
+#include "Models/QtText.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Screener/ResultsTable.hpp"
 #include "Screener/ScreenerSummary.hpp"
@@ -21,8 +22,6 @@
 
 namespace orvanel {
 namespace {
-
-QString text(std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); }
 
 PaintedText* controlLabel(const QString& caption, QWidget* parent) {
     return new PaintedText(caption, {9, QFont::Medium, 0.6}, Palette::muted, parent);
@@ -80,8 +79,8 @@ ScreenerView::ScreenerView(AppModel& model, ScreenerParts parts, QWidget* parent
     std::vector<std::optional<quorla::AssetClass>> categories{std::nullopt};
     for (const auto category : quorla::kAllAssetClasses) categories.emplace_back(category);
     for (const auto& category : categories) {
-        auto* chip = new ChipButton(category ? text(quorla::rawValue(*category)) : QStringLiteral("All assets"),
-                                    category ? text(quorla::icon(*category)) : QString(), categoryLook(false), this);
+        auto* chip = new ChipButton(category ? qtext(quorla::rawValue(*category)) : QStringLiteral("All assets"),
+                                    category ? qtext(quorla::icon(*category)) : QString(), categoryLook(false), this);
         connect(chip, &QAbstractButton::clicked, &model_, [this, category] { model_.setCategory(category); });
         categoryChips_.emplace_back(category, chip);
         chipsRow->addWidget(chip);
@@ -180,7 +179,7 @@ QWidget* ScreenerView::buildPatternControls() {
     connect(forecast_, &HorizonPicker::picked, &model_, [this](quorla::Horizon h) { model_.setForecast(h); });
     row->addWidget(forecast_);
     QStringList scopes;
-    for (const auto scope : quorla::kAllMatchScopes) scopes << text(quorla::label(scope));
+    for (const auto scope : quorla::kAllMatchScopes) scopes << qtext(quorla::label(scope));
     matchPool_ = smallPicker(scopes, 150,
                              QStringLiteral("Find the five closest distinct peers and weight their paths by closeness. "
                                             "The category tabs filter screen results only."),
@@ -236,7 +235,7 @@ QWidget* ScreenerView::buildStrengthControls() {
     row->addWidget(controlLabel(QStringLiteral("RANK BY"), page));
     row->addWidget(segment([this](QWidget* box, QHBoxLayout* layout) {
         for (const auto period : quorla::kAllStrengthPeriods) {
-            auto* chip = new ChipButton(text(quorla::label(period)), {}, chipLook(false, 11, 4), box);
+            auto* chip = new ChipButton(qtext(quorla::label(period)), {}, chipLook(false, 11, 4), box);
             connect(chip, &QAbstractButton::clicked, &model_, [this, period] { model_.setStrengthPeriod(period); });
             periodChips_.push_back(chip);
             layout->addWidget(chip);
@@ -246,8 +245,8 @@ QWidget* ScreenerView::buildStrengthControls() {
     row->addWidget(controlLabel(QStringLiteral("RANK MOVE"), page));
     row->addWidget(segment([this](QWidget* box, QHBoxLayout* layout) {
         for (const auto period : quorla::kAllRankChangePeriods) {
-            auto* chip = new ChipButton(text(quorla::label(period)), {}, chipLook(false, 9, 4), box);
-            chip->setToolTip(QStringLiteral("Compare rankings with ") + text(quorla::label(period)) +
+            auto* chip = new ChipButton(qtext(quorla::label(period)), {}, chipLook(false, 9, 4), box);
+            chip->setToolTip(QStringLiteral("Compare rankings with ") + qtext(quorla::label(period)) +
                              QStringLiteral(" before the latest data date, using saved daily history"));
             connect(chip, &QAbstractButton::clicked, &model_, [this, period] { model_.setRankChangePeriod(period); });
             rankMoveChips_.push_back(chip);

@@ -1,5 +1,6 @@
 #include "Shell/ChartShareCard.hpp"
 
+#include "Models/QtText.hpp"
 #include "Widgets/BrandLogo.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/SystemColors.hpp"
@@ -22,8 +23,6 @@ namespace orvanel {
 namespace {
 
 constexpr int kWidth = 1200, kHeight = 800;
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 DetailLabel* label(const QString& value, double size, QFont::Weight weight, AdaptiveColor color, QWidget* parent) {
     return new DetailLabel(value, size, weight, color, parent);
@@ -53,7 +52,7 @@ ChartShareCard::ChartShareCard(const quorla::Asset& asset, const QString& title,
         header->addWidget(label(QStringLiteral("Orvanel"), 22, QFont::DemiBold, Palette::primaryText, this));
         header->addStretch(1);
         header->addWidget(
-            label(QUrl(text(quorla::ProductConfiguration::website)).host(), 17, QFont::Normal, Palette::muted, this));
+            label(QUrl(qtext(quorla::ProductConfiguration::website)).host(), 17, QFont::Normal, Palette::muted, this));
         stack->addLayout(header);
     }
 

@@ -1,5 +1,6 @@
 #include "Shell/ChartShareSnapshot.hpp"
 
+#include "Models/QtText.hpp"
 #include "Store/Dates.hpp"
 #include "Store/ProductConfiguration.hpp"
 
@@ -9,8 +10,6 @@ namespace orvanel {
 namespace {
 
 constexpr const char* kComposeEndpoint = "https://x.com/intent/tweet";
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 } // namespace
 
@@ -51,7 +50,7 @@ QString chartShareCaption(const quorla::Asset& asset, const QString& title, quor
            firstGraphemes(title, 80) + QLatin1Char('\n') +
            (asset.isDemo ? QStringLiteral("Demo data") : QStringLiteral("Data through")) + QLatin1Char(' ') +
            QString::fromStdString(quorla::Dates::string(date)) + QStringLiteral(".\n") +
-           QStringLiteral("Research, not a trade recommendation.\n") + text(quorla::ProductConfiguration::website);
+           QStringLiteral("Research, not a trade recommendation.\n") + qtext(quorla::ProductConfiguration::website);
 }
 
 } // namespace orvanel

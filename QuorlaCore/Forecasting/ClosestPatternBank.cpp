@@ -8,11 +8,11 @@
 #include <set>
 
 namespace quorla {
+using ScreeningEngine::isGoodClose;
+using ScreeningEngine::kLargestGap;
+
 namespace {
 
-constexpr double kLargestGap = 864'000;
-
-bool isGoodClose(double close) { return close > 0 && std::isfinite(close); }
 
 // What a stablecoin gets: no analogs, a weighted estimate required.
 PatternResult stablecoin() {

@@ -16,6 +16,9 @@
 #include <limits>
 
 namespace quorla {
+using ScreeningEngine::isGoodClose;
+using ScreeningEngine::kLargestGap;
+
 namespace {
 
 constexpr std::int64_t kFirstWindowEnd = 30;
@@ -24,7 +27,6 @@ constexpr std::int64_t kFewestReturns = 30;
 constexpr std::size_t kFewestLibraryBars = 61;
 constexpr std::size_t kFewestTargetBars = 31;
 constexpr double kDateTolerance = 604'800;
-constexpr double kLargestGap = 864'000;
 constexpr double kSecondsPerYear = 31'557'600;
 constexpr std::int64_t kEarliestMonths = -1200;
 constexpr std::int64_t kLargestPeerCount = 20;
@@ -33,8 +35,6 @@ constexpr double kVolatilityWeight = 0.15;
 constexpr double kTrendWeight = 0.05;
 constexpr double kRoughnessWeight = 0.05;
 constexpr auto N = CrossAssetPatterns::kShapePoints;
-
-bool isGoodClose(double close) { return close > 0 && std::isfinite(close); }
 
 const PriceBar& bar(const Asset& asset, std::int64_t position) { return asset.bars[static_cast<std::size_t>(position)]; }
 

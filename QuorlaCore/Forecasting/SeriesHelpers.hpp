@@ -3,12 +3,19 @@
 #include "Store/PriceBar.hpp"
 #include "Support/Date.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace quorla::ScreeningEngine {
+
+// The longest gap between two bars that a window may span: ten days.
+inline constexpr double kLargestGap = 864'000;
+
+// A close an analog window can be built on.
+inline bool isGoodClose(double close) { return close > 0 && std::isfinite(close); }
 
 // Position of the last bar dated on or before `onOrBefore`; none when every bar is later.
 std::optional<std::int64_t> index(Date onOrBefore, std::span<const PriceBar> bars);

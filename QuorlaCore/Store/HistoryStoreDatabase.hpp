@@ -15,6 +15,11 @@
 
 namespace quorla {
 
+// A database path as compared with another: absolute, without "." or "..".
+inline std::filesystem::path standardizedStorePath(const std::filesystem::path& url) {
+    return std::filesystem::absolute(url).lexically_normal();
+}
+
 class HistoryStoreDatabase {
 public:
     // Opens the file and, for read-write, brings its schema to the current version.

@@ -37,12 +37,8 @@ void setNext(const HistoryStoreDatabase& database, double slot, double now) {
     statement.stepDone();
 }
 
-std::filesystem::path standardized(const std::filesystem::path& url) {
-    return std::filesystem::absolute(url).lexically_normal();
-}
-
 bool isStoreFile(const std::filesystem::path& destination, const std::filesystem::path& store) {
-    if (standardized(destination) == standardized(store)) return true;
+    if (standardizedStorePath(destination) == standardizedStorePath(store)) return true;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         auto file = store;
         file += suffix;

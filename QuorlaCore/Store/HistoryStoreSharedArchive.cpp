@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::size_t kMaximumPatches = 16;
 
-std::filesystem::path standardized(const std::filesystem::path& url) {
-    return std::filesystem::absolute(url).lexically_normal();
-}
-
 // Whether a seed copy may refresh the local one: a corporate-action repair, or a later download of
 // the same Yahoo instrument.
 bool isNewerSameDownload(const Asset& local, const Asset& seed) {
@@ -87,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> HistoryStore::metadataRows() co
 
 std::map<std::string, std::string> HistoryStore::mergeSeed(const std::filesystem::path& seedURL) {
     std::map<std::string, std::string> refused;
-    if (standardized(seedURL) == standardized(url())) return refused;
+    if (standardizedStorePath(seedURL) == standardizedStorePath(url())) return refused;
     std::optional<ImportLease> lease;
     try {
         lease.emplace(url());

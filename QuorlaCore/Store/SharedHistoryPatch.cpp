@@ -10,7 +10,7 @@
 namespace quorla {
 namespace {
 
-constexpr const char* kIntegrityMessage = "Market-data update integrity check failed.";
+constexpr const char* kPatchIntegrityMessage = "Market-data update integrity check failed.";
 constexpr const char* kFreshSnapshotMessage = "Market-data update requires a fresh snapshot.";
 
 struct Payload {
@@ -44,7 +44,7 @@ bool isRevisionForm(const std::string& revision) {
 
 std::pair<Asset, std::string> SharedHistoryPatch::applying(const Asset& stored, std::string_view revision) const {
     if (body.size() > kMaximumBodyBytes || sha256DigestText(body) != sha256)
-        throw DataError::invalid(kIntegrityMessage);
+        throw DataError::invalid(kPatchIntegrityMessage);
     Payload payload = readPayload(body);
     const bool applies = payload.version == 1 && payload.baseRevision == revision &&
                          payload.metadata.id() == stored.id() && payload.startIndex >= 0 &&
