@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
+
+#include <functional>
 
 namespace orvanel::bench {
 
@@ -20,15 +23,18 @@ public:
     }
 
     // Runs the event loop until nothing has been painted for `quietMilliseconds` (longer than any gap
-    // between the queued refreshes of one change and their paints); returns when the last paint call
-    // ended, on `clock`.
-    qint64 settle(const QElapsedTimer& clock, qint64 quietMilliseconds = 60) {
+    // between the queued refreshes of one change and their paints) and `done` holds; returns when the last
+    // paint call ended, on `clock`. It waits for events rather than polling, so the interface thread's
+    // own time is the screen's.
+    qint64 settle(const QElapsedTimer& clock, const std::function<bool()>& done = {}, qint64 quietMilliseconds = 60) {
         qint64 lastPaintEnd = clock.nsecsElapsed();
         QElapsedTimer quiet;
         quiet.start();
-        while (quiet.elapsed() < quietMilliseconds) {
+        QTimer wake;
+        wake.start(static_cast<int>(quietMilliseconds / 4));
+        while (quiet.elapsed() < quietMilliseconds || (done && !done())) {
             const int before = paints_;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (paints_ != before) {
                 lastPaintEnd = clock.nsecsElapsed();
                 quiet.restart();

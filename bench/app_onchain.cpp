@@ -1,14 +1,16 @@
 // The Onchain Coins screen opened on a token whose loaded detail holds a long candle history, from the
 // screen's creation to the end of the last paint it causes (list, status line and the detail pane with
-// its price chart and volume strip). The figure is the interface thread's own time (its CPU time, so the
-// machine's other work does not count); wall_ms is the same span on the wall clock. The history is an hourly random walk of the given lengths, decoded
-// by the model beforehand as a detail reply would be. Also prints the machine's load.
+// its price chart and volume strip, whose images are drawn on the pool: it waits for them). The figure is
+// the interface thread's own time (its CPU time, so the machine's other work does not count); wall_ms is
+// the same span on the wall clock. The history is an hourly random walk of the given lengths, decoded by
+// the model beforehand as a detail reply would be. Also prints the machine's load.
 //   bench_app_onchain [--benchmark_repetitions=3] (ORVANEL_BENCH_CANDLES=20000,150000 by default)
 #include "BenchSupport.hpp"
 #include "OffscreenMain.hpp"
 #include "PaintWatch.hpp"
 
 #include "Models/OnchainModel.hpp"
+#include "Onchain/OnchainChartCanvas.hpp"
 #include "Onchain/OnchainView.hpp"
 #include "Support/Json.hpp"
 
@@ -16,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <cstdio>
@@ -86,7 +89,10 @@ struct Fixture {
         OnchainView view(model, {}, {}, std::make_shared<ScanTimeClock>(QCoreApplication::instance()));
         view.resize(1500, 900);
         view.show();
-        const qint64 painted = paints.settle(clock);
+        const qint64 painted = paints.settle(clock, [&] {
+            const auto charts = view.findChildren<OnchainChartCanvas*>();
+            return !charts.empty() && std::all_of(charts.begin(), charts.end(), [](auto* chart) { return chart->ready(); });
+        });
         return {threadSeconds() - cpuStart, static_cast<double>(painted) / 1e9};
     }
 

@@ -25,6 +25,9 @@
 namespace orvanel {
 namespace {
 
+// Longer histories are drawn off the interface thread.
+constexpr std::size_t kLongHistory = 2000;
+
 DetailLabel* label(const QString& content, double size, AdaptiveColor color, QWidget* parent,
                    QFont::Weight weight = QFont::Normal) {
     auto* result = new DetailLabel(content, size, weight, color, parent);
@@ -83,7 +86,7 @@ QWidget* segments(const QStringList& names, int current, QWidget* parent, const 
 } // namespace
 
 OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* parent) : QWidget(parent) {
-    const auto& token = in.token;
+    const auto& token = *in.token;
     const auto* analysis = token.analysis(in.timeframe);
     const int hours = onchainHours(in.timeframe);
     auto* column = new QVBoxLayout(this);
@@ -193,15 +196,17 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
     if (const auto message = onchainChartMessage(token); !message.isEmpty())
         column->addWidget(label(message, 12, Palette::muted, this));
 
-    const OnchainChartInputs chart{token, hours, in.logarithmic, in.patternChoice};
+    // The drawings share the pane's token: they may run on the pool.
+    const auto shared = in.token;
+    const bool inBackground = token.candles.size() > kLongHistory;
     column->addWidget(new OnchainChartCanvas(
-        [chart, token](QSizeF size) {
-            return onchainChartItems({token, chart.hours, chart.logarithmic, chart.patternChoice}, size);
+        [shared, hours, logarithmic = in.logarithmic, choice = in.patternChoice](QSizeF size) {
+            return onchainChartItems({*shared, hours, logarithmic, choice}, size);
         },
-        330, this));
-    const auto bars = onchainBars(token.candles, hours);
-    column->addWidget(new OnchainChartCanvas([bars, hours](QSizeF size) { return onchainVolumeItems(bars, hours, size); },
-                                             60, this));
+        330, inBackground, this));
+    column->addWidget(new OnchainChartCanvas(
+        [shared, hours](QSizeF size) { return onchainVolumeItems(onchainBars(shared->candles, hours), hours, size); },
+        60, inBackground, this));
     column->addWidget(label(qtext(in.timeframe) +
                                 QStringLiteral(" volume \u00B7 Blue lines: prior range high / low. Prices are from this pool."),
                             10, Palette::muted, this));

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace orvanel {
 
 // What the detail pane shows one token with.
 struct OnchainDetailInputs {
-    quorla::OnchainToken token;
+    // Shared with the charts, which may draw it off the interface thread.
+    std::shared_ptr<const quorla::OnchainToken> token;
     std::string timeframe = "1H";
     bool logarithmic = false;
     std::string patternChoice = "auto";

@@ -307,8 +307,9 @@ void OnchainView::refresh() {
         detailArea_->setWidget(empty);
         return;
     }
-    auto* pane = new OnchainDetailPane({*selected, filters_.timeframe, filters_.logarithmic, filters_.patternChoice,
-                                        store_.detailError(), now, explanationOpen_});
+    auto* pane = new OnchainDetailPane({std::make_shared<const quorla::OnchainToken>(*selected), filters_.timeframe,
+                                        filters_.logarithmic, filters_.patternChoice, store_.detailError(), now,
+                                        explanationOpen_});
     connect(pane, &OnchainDetailPane::scaleChosen, this, [this](bool log) {
         filters_.logarithmic = log;
         scheduleRefresh();

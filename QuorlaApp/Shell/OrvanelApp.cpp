@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QThreadPool>
 
 #ifndef ORVANEL_VERSION
 #define ORVANEL_VERSION ""
@@ -55,11 +56,17 @@ int OrvanelApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     if (const auto& logo = BrandAssets::logo()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
 
-    OrvanelApp app(AppModelEnvironment::fromProcess(),
-                   {ORVANEL_UPDATE_FEED, ORVANEL_VERSION, quorla::CurlHttpClient::shared()},
-                   quorla::ZervClient::forProduct());
-    app.launch();
-    return QApplication::exec();
+    int code = 0;
+    {
+        OrvanelApp app(AppModelEnvironment::fromProcess(),
+                       {ORVANEL_UPDATE_FEED, ORVANEL_VERSION, quorla::CurlHttpClient::shared()},
+                       quorla::ZervClient::forProduct());
+        app.launch();
+        code = QApplication::exec();
+    }
+    // Charts still being drawn on the pool use fonts, which the application's end takes down.
+    QThreadPool::globalInstance()->waitForDone();
+    return code;
 }
 
 OrvanelApp::OrvanelApp(AppModelEnvironment environment, UpdateController::Configuration updates,

@@ -1,3 +1,6 @@
+#include "Onchain/OnchainBars.hpp"
+#include "Onchain/OnchainChartCanvas.hpp"
+#include "Onchain/OnchainChartDrawing.hpp"
 #include "Onchain/OnchainView.hpp"
 #include "Onchain/OnchainTokenList.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -15,11 +18,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -41,17 +46,47 @@ std::filesystem::path outputFolder() {
     return output;
 }
 
-// The screen as the window shows it, on the window's background, in one appearance.
-QImage render(QWidget& widget, bool dark) {
-    AppearanceState::ScopedOverride appearance(dark);
-    QApplication::setPalette(standardPalette(dark));
-    widget.update();
-    QCoreApplication::processEvents();
+// The widget's charts (or the widget itself, a chart) are drawn for their size and appearance.
+bool chartsReady(QWidget& widget) {
+    auto charts = widget.findChildren<OnchainChartCanvas*>();
+    if (auto* chart = qobject_cast<OnchainChartCanvas*>(&widget)) charts << chart;
+    return std::all_of(charts.begin(), charts.end(), [](const auto* chart) { return chart->ready(); });
+}
+
+// What the widget shows now over the window's background, its charts drawn or not.
+QImage shown(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Palette::ink.resolve());
     QPainter painter(&image);
     widget.render(&painter, {}, {}, QWidget::DrawChildren);
     return image;
+}
+
+// The screen as the window shows it, on the window's background, in one appearance, once its charts
+// are drawn (the first picture asks for them, also for those scrolled out of sight).
+QImage render(QWidget& widget, bool dark) {
+    AppearanceState::ScopedOverride appearance(dark);
+    QApplication::setPalette(standardPalette(dark));
+    widget.update();
+    QCoreApplication::processEvents();
+    shown(widget);
+    EXPECT_TRUE(test::processEventsUntil([&] { return chartsReady(widget); }, 20000));
+    return shown(widget);
+}
+
+constexpr const char* kFirstID = "solana:7GCihgDB8fe6KNjn2MYtkzZcRjQy3t9GHdC8uHYmW2hr";
+
+// `count` hourly candles ending at the fixture's scan, wandering up and down.
+quorla::Json hourlyWalk(int count) {
+    auto candles = quorla::Json::array();
+    double close = 0.0105;
+    for (int i = 0; i < count; ++i) {
+        const double open = close;
+        close = open * (1 + 0.01 * std::sin(i * 0.37) + 0.004 * std::sin(i * 0.011));
+        candles.push_back({1797246000.0 - 3600.0 * (count - i), open, std::max(open, close) * 1.004,
+                           std::min(open, close) * 0.996, close, 4000 + 1000 * std::abs(std::sin(i * 0.7))});
+    }
+    return candles;
 }
 
 // The backend's two "zerv-onchain" answers: the feed sends the current report; a detail carries the
@@ -82,6 +117,7 @@ public:
             }
             // The solana fixture's history stands in for every token asked for.
             auto reply = quorla::Json::parse(fixture(network == "base" ? "detail-base.json" : "detail-solana.json"));
+            if (historyLength > 0 && network + ":" + address == kFirstID) reply["row"]["candles"] = hourlyWalk(historyLength);
             reply["row"]["address"] = address;
             for (const auto& row : report_["rows"])
                 if (row["address"] == address) {
@@ -109,6 +145,8 @@ public:
 
     std::atomic<int> feedFetches{0}, detailFetches{0}, stoppedFetches{0};
     std::atomic<bool> unavailable{false};
+    // The first token's detail carries this many hourly candles instead of the fixture's history, when set.
+    std::atomic<int> historyLength{0};
 
 private:
     std::mutex mutex_;
@@ -116,8 +154,6 @@ private:
     bool held_ = false;
     quorla::Json report_;
 };
-
-constexpr const char* kFirstID = "solana:7GCihgDB8fe6KNjn2MYtkzZcRjQy3t9GHdC8uHYmW2hr";
 
 struct Screen {
     OnchainModel model;
@@ -133,6 +169,7 @@ struct Screen {
         bool withFeed = false;
         bool holdDetails = false;
         bool feedUnavailable = false;
+        int historyLength = 0;
     };
 
     explicit Screen(bool withReport, QSize size = {1280, 860}, bool withFeed = false)
@@ -142,6 +179,7 @@ struct Screen {
         if (options.withReport) model.setReport(quorla::decodeOnchainReport(fixture("report.json")));
         if (options.holdDetails) backend.hold();
         backend.unavailable = options.feedUnavailable;
+        backend.historyLength = options.historyLength;
         view = std::make_unique<OnchainView>(model, options.withFeed ? backend.feed() : OnchainFeedFetcher(),
                                              backend.detail(), timer);
         view->resize(options.size);
@@ -311,6 +349,89 @@ TEST(OnchainView, AnUnavailableFeedSaysSoEverywhereAndRefreshShowsItTriedAgain) 
     EXPECT_TRUE(screen.texts().contains(QStringLiteral("No tokens match these filters")));
 }
 
+// The pane's price chart and volume strip show what painting their display lists straight over the
+// window's background gives, pixel for pixel.
+void expectChartsAsPainted(Screen& screen, const std::string& id, bool dark) {
+    const auto charts = screen.view->findChildren<OnchainChartCanvas*>();
+    ASSERT_EQ(charts.size(), 2);
+    const auto& token = screen.model.details().at(id);
+    for (auto* chart : charts) {
+        const QSizeF size(chart->size());
+        const auto items = chart == charts[0] ? onchainChartItems({token}, size)
+                                              : onchainVolumeItems(onchainBars(token.candles, 1), 1, size);
+        const QImage drawn = render(*chart, dark);
+        QImage painted(chart->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Palette::ink.resolve(dark));
+        QPainter painter(&painted);
+        paintChartDrawing(painter, items, dark);
+        painter.end();
+        EXPECT_TRUE(drawn == painted) << (chart == charts[0] ? "price chart" : "volume strip") << (dark ? " dark" : " light");
+    }
+}
+
+// A long history is drawn on the pool: the pane shows at once and its charts follow, the same as ever.
+TEST(OnchainView, ALongHistoryIsDrawnOffTheInterfaceThreadAsItWasPainted) {
+    for (const int length : {0, 20000}) {
+        SCOPED_TRACE(length);
+        Screen screen({.historyLength = length});
+        screen.settle();
+        ASSERT_EQ(screen.model.details().at(kFirstID).candles.size(), length ? 20000u : 60u);
+        screen.view->repaint();
+        EXPECT_EQ(chartsReady(*screen.view), length == 0);
+        for (const bool dark : {false, true}) expectChartsAsPainted(screen, kFirstID, dark);
+    }
+    QApplication::setPalette(standardPalette(false));
+}
+
+// A chart still being drawn when its size or token changes, or its view goes, is never shown.
+TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
+    const auto drawing = [](Screen& screen) {
+        screen.settle();
+        screen.view->repaint();
+        return !chartsReady(*screen.view);
+    };
+    {
+        SCOPED_TRACE("size");
+        Screen screen({.historyLength = 20000});
+        ASSERT_TRUE(drawing(screen));
+        screen.view->resize(1100, 700);
+        auto* price = screen.view->findChildren<OnchainChartCanvas*>().at(0);
+        QImage blank(price->size(), QImage::Format_ARGB32_Premultiplied);
+        // Until the chart of the new size arrives the plot stays plain, never stretched or cut.
+        EXPECT_TRUE(test::processEventsUntil(
+            [&] {
+                if (price->ready()) return true;
+                blank = blank.size() == price->size() ? blank : QImage(price->size(), QImage::Format_ARGB32_Premultiplied);
+                blank.fill(Palette::ink.resolve());
+                EXPECT_TRUE(shown(*price) == blank);
+                return false;
+            },
+            20000));
+        expectChartsAsPainted(screen, kFirstID, false);
+    }
+    {
+        SCOPED_TRACE("token");
+        Screen screen({.historyLength = 20000});
+        ASSERT_TRUE(drawing(screen));
+        auto filters = screen.view->filters();
+        filters.selectedID = screen.view->findChild<OnchainTokenList*>()->rows().at(1).id;
+        screen.view->setFilters(filters);
+        screen.settle();
+        // The first token's chart ends after its pane has gone.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        expectChartsAsPainted(screen, *filters.selectedID, false);
+    }
+    {
+        SCOPED_TRACE("view");
+        Screen screen({.historyLength = 20000});
+        ASSERT_TRUE(drawing(screen));
+        screen.view.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST(OnchainView, RendersInBothAppearances) {
     {
         Screen screen(true);
@@ -333,6 +454,10 @@ TEST(OnchainView, RendersInBothAppearances) {
     {
         Screen small(true, {980, 680});
         small.save("onchain-small-dark.png", true);
+    }
+    {
+        Screen longHistory({.historyLength = 20000});
+        longHistory.save("onchain-long-history-light.png", false);
     }
     {
         // Refreshing, then refreshed with the selected token's history fetched again.
