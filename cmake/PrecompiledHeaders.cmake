@@ -8,5 +8,8 @@ set(ORVANEL_PCH_TESTS ${ORVANEL_PCH_CORE} <gtest/gtest.h> <gmock/gmock.h>)
 function(orvanel_precompile_headers target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_precompile_headers(${target} PRIVATE ${ARGN})
+    # Without the header's build time inside it, a header made again in a new build folder is the same
+    # file, so ccache can serve the sources that use it.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
   endif()
 endfunction()
