@@ -1,6 +1,7 @@
 #include "Screener/AssetRowPresentation.hpp"
 
 #include "Models/AppModel.hpp"
+#include "Models/QtText.hpp"
 #include "Widgets/NumberText.hpp"
 
 #include "Store/Dates.hpp"
@@ -11,8 +12,6 @@ namespace orvanel {
 namespace {
 
 const QString kDash = dashText();
-
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 bool compressed(const quorla::ScreenResult& result) {
     return result.volatility() && result.volatility()->percentile <= 10;
@@ -58,7 +57,7 @@ AssetRowPresentation AssetRowPresentation::make(const quorla::ScreenResult& resu
         row.primary = signedPercentText(projection);
         row.secondKind = SecondLine::caption;
         if (pattern.estimate)
-            row.second = fromStd(quorla::label(context.forecast)) + QString::fromUtf8(" \u00b7 ") +
+            row.second = qtext(quorla::label(context.forecast)) + QString::fromUtf8(" \u00b7 ") +
                          QString::number(pattern.matches.size()) + QStringLiteral(" paths");
         else if (pattern.strictPolicy)
             row.second = QStringLiteral("No qualified forecast");
@@ -77,9 +76,9 @@ AssetRowPresentation AssetRowPresentation::make(const quorla::ScreenResult& resu
 }
 
 QString assetRowTooltip(const quorla::Asset& asset) {
-    const QString day = asset.bars.empty() ? QStringLiteral("No date") : fromStd(quorla::Dates::string(asset.bars.back().date));
+    const QString day = asset.bars.empty() ? QStringLiteral("No date") : qtext(quorla::Dates::string(asset.bars.back().date));
     const QString dot = QString::fromUtf8(" \u00b7 ");
-    return fromStd(asset.source) + dot + day + dot + fromStd(asset.currency);
+    return qtext(asset.source) + dot + day + dot + qtext(asset.currency);
 }
 
 } // namespace orvanel
