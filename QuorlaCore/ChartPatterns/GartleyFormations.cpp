@@ -103,16 +103,24 @@ std::vector<Candidate> completedGartleys(std::span<const double> y, std::int64_t
     if (2 * radius >= n) return found;
     std::vector<Pivot> running;
     std::set<std::array<std::int64_t, 4>> marked;
+    // X, A, B and C are the last four pivots and change only with them; D is the bar at hand.
+    std::array<Pivot, 5> points{};
+    std::array<std::int64_t, 4> key{};
+    bool done = true;
     for (std::int64_t i = 2 * radius; i < n; ++i) {
         // The pivot at i − radius becomes known with bar i.
-        if (const auto pivot = swingAt(y, i - radius, radius)) appendPivot(running, *pivot, kPivotProminence);
-        if (running.size() < 4) continue;
-        const auto last4 = std::span<const Pivot>(running).last(4);
-        const std::array<std::int64_t, 4> key{last4[0].i, last4[1].i, last4[2].i, last4[3].i};
-        if (marked.contains(key)) continue;
-        const Pivot& pX = last4[0];
-        const Pivot& pC = last4[3];
-        const std::array<Pivot, 5> points{last4[0], last4[1], last4[2], pC, Pivot{i, y[i], !pC.high}};
+        if (const auto pivot = swingAt(y, i - radius, radius)) {
+            appendPivot(running, *pivot, kPivotProminence);
+            if (running.size() >= 4) {
+                std::copy(running.end() - 4, running.end(), points.begin());
+                key = {points[0].i, points[1].i, points[2].i, points[3].i};
+                done = marked.contains(key);
+            }
+        }
+        if (done) continue;
+        const Pivot& pX = points[0];
+        const Pivot& pC = points[3];
+        points[4] = Pivot{i, y[i], !pC.high};
         auto candidate = gartley(points, radius, timeframe, 0);
         if (!candidate) continue;
         // D must be the extreme close since C; otherwise a later bar may still complete the combination.
@@ -120,6 +128,7 @@ std::vector<Candidate> completedGartleys(std::span<const double> y, std::int64_t
         for (std::int64_t k = pC.i + 1; k < i && extreme; ++k) extreme = pX.high ? y[k] <= y[i] : y[k] >= y[i];
         if (!extreme) continue;
         marked.insert(key);
+        done = true;
         if ((n - 1) - i > maximumAge(timeframe)) continue;
         candidate->buffer = localNoise(y, i).buffer;
         found.push_back(std::move(*candidate));

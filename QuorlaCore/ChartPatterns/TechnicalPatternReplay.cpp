@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 
@@ -34,14 +35,14 @@ const TechnicalBoundary* guideBoundary(const TechnicalPattern& pattern) {
     return labelled([&](const std::string& l) { return l == side; });
 }
 
-std::int64_t firstBarDated(const std::vector<PriceBar>& window, Date date, std::int64_t fallback) {
+std::int64_t firstBarDated(std::span<const PriceBar> window, Date date, std::int64_t fallback) {
     const auto it = std::find_if(window.begin(), window.end(), [&](const PriceBar& bar) { return bar.date == date; });
     return it == window.end() ? fallback : static_cast<std::int64_t>(it - window.begin());
 }
 
 // Whether a close from the entry to the exit bar went back through the extended guide line by more than the buffer.
 bool breakoutFailed(const TechnicalPattern& pattern, const TechnicalBoundary& guide,
-                    const std::vector<PriceBar>& window, const std::vector<PriceBar>& bars, std::int64_t q,
+                    std::span<const PriceBar> window, const std::vector<PriceBar>& bars, std::int64_t q,
                     std::int64_t outcome) {
     const TechnicalAnchor& p0 = guide.points.front();
     const TechnicalAnchor& p1 = guide.points.back();
@@ -87,7 +88,8 @@ std::vector<TechnicalOutcome> run(const Asset& asset, TechnicalTimeframe timefra
         if (bars[q].date < start) continue;
         if (stop.stop_requested()) break;
         const std::int64_t from = std::max<std::int64_t>(0, q - window + 1);
-        const std::vector<PriceBar> visible(bars.begin() + from, bars.begin() + q + 1);
+        const auto visible = std::span<const PriceBar>(bars).subspan(static_cast<std::size_t>(from),
+                                                                    static_cast<std::size_t>(q + 1 - from));
         const Date newestComplete = ChartPatternScanner::availableAt(bars[q].date, timeframe);
         for (const auto& pattern : ChartPatternScanner::detect(assetID, visible, timeframe)) {
             if (pattern.status != TechnicalPatternStatus::confirmed || !(minimumQuality <= pattern.quality) ||
