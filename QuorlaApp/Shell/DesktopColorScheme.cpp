@@ -1,9 +1,13 @@
 #include "Shell/DesktopColorScheme.hpp"
 
+#include "Models/Background.hpp"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+
+#include <optional>
 
 namespace orvanel {
 namespace {
@@ -25,7 +29,20 @@ bool colorSchemePrefersDark(const QVariant& portalValue) {
     return ok && scheme == 1;
 }
 
-DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+DesktopColorScheme::DesktopColorScheme(BusConnector connect, QObject* parent) : QObject(parent) {
+    runInBackground(
+        this, [connect = std::move(connect)] { return std::optional<QDBusConnection>(connect()); },
+        [this](Outcome<std::optional<QDBusConnection>>& bus) {
+            if (bus.ok()) listen(std::move(*bus.get()));
+        });
+}
+
+DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    listen(std::move(bus));
+}
+
+void DesktopColorScheme::listen(QDBusConnection bus) {
+    bus_ = std::move(bus);
     if (!bus_.isConnected()) return;
     // Known by name, the variant type lets the slot below connect and nested values decode as variants.
     qRegisterMetaType<QDBusVariant>();

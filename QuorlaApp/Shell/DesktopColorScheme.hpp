@@ -3,6 +3,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <functional>
+
 class QDBusVariant;
 
 namespace orvanel {
@@ -15,7 +17,13 @@ bool colorSchemePrefersDark(const QVariant& portalValue);
 class DesktopColorScheme : public QObject {
     Q_OBJECT
 public:
-    explicit DesktopColorScheme(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    using BusConnector = std::function<QDBusConnection()>;
+
+    // Connects on the shared pool: with a display and no session bus, libdbus starts a bus first (or waits
+    // for one), and the window must not wait for that. Until then the desktop counts as light.
+    explicit DesktopColorScheme(BusConnector connect = [] { return QDBusConnection::sessionBus(); },
+                                QObject* parent = nullptr);
+    explicit DesktopColorScheme(QDBusConnection bus, QObject* parent = nullptr);
     bool prefersDark() const { return prefersDark_; }
 
 signals:
@@ -25,9 +33,10 @@ private slots:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    void listen(QDBusConnection bus);
     void assign(bool prefersDark);
 
-    QDBusConnection bus_;
+    QDBusConnection bus_{QString()};
     bool prefersDark_ = false;
 };
 

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 namespace orvanel {
 namespace {
 
@@ -69,16 +73,24 @@ TEST(DesktopColorScheme, PortalValues) {
     EXPECT_FALSE(colorSchemePrefersDark(QVariant()));
 }
 
-TEST(DesktopColorScheme, FollowsThePortal) {
-    test::application();
-    PrivateBus bus;
-    if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed (package dbus)";
-    QDBusConnection portalSide = bus.connect("portal");
-    ASSERT_TRUE(portalSide.isConnected());
-    FakePortal portal(portalSide);
-    ASSERT_TRUE(portalSide.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
-    ASSERT_TRUE(portalSide.registerService("org.freedesktop.portal.Desktop"));
+// A private bus with the portal on it.
+class DesktopColorSchemeOnABus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        if (bus.address.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed (package dbus)";
+        ASSERT_TRUE(portalSide.isConnected());
+        ASSERT_TRUE(portalSide.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(portalSide.registerService("org.freedesktop.portal.Desktop"));
+    }
+    void TearDown() override { QDBusConnection::disconnectFromBus("portal"); }
 
+    PrivateBus bus;
+    QDBusConnection portalSide = bus.connect("portal");
+    FakePortal portal{portalSide};
+};
+
+TEST_F(DesktopColorSchemeOnABus, FollowsThePortal) {
     {
         DesktopColorScheme scheme(bus.connect("application"));
         QSignalSpy changed(&scheme, &DesktopColorScheme::changed);
@@ -102,7 +114,27 @@ TEST(DesktopColorScheme, FollowsThePortal) {
     EXPECT_FALSE(withoutPortal.prefersDark());
     EXPECT_FALSE(withoutBus.prefersDark());
     QDBusConnection::disconnectFromBus("second");
-    QDBusConnection::disconnectFromBus("portal");
+}
+
+// Without a session bus but with a display, connecting starts a bus first; the window never waits for it.
+TEST_F(DesktopColorSchemeOnABus, ConnectsWithoutHoldingTheInterfaceThread) {
+    std::promise<void> constructed;
+    std::shared_future<void> returned = constructed.get_future().share();
+    std::atomic<bool> connectorWaitedInVain = false;
+    {
+        DesktopColorScheme scheme([&] {
+            // A bus that answers only once the constructor has returned.
+            if (returned.wait_for(std::chrono::seconds(30)) != std::future_status::ready) connectorWaitedInVain = true;
+            return bus.connect("application");
+        });
+        constructed.set_value();
+        EXPECT_FALSE(connectorWaitedInVain) << "the constructor waited for the bus";
+        EXPECT_FALSE(scheme.prefersDark()) << "light until the bus and the portal answer";
+        QSignalSpy changed(&scheme, &DesktopColorScheme::changed);
+        ASSERT_TRUE(changed.wait(5000));
+        EXPECT_TRUE(scheme.prefersDark());
+    }
+    QDBusConnection::disconnectFromBus("application");
 }
 
 } // namespace
