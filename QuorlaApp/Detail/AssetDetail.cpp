@@ -208,8 +208,8 @@ void AssetDetail::rebuild() {
     symbolRow->addStretch(1);
     titles->addLayout(symbolRow);
     auto* name = new DetailLabel(QString::fromStdString(asset.name), 11, QFont::Normal, Palette::muted, content_);
-    // One line that may be cut short rather than widen the pane.
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis like the symbol rather than widen the pane.
+    name->setLineLimit(1);
     titles->addWidget(name);
     header->addLayout(titles, 1);
     header->addSpacing(12);
