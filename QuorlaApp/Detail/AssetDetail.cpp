@@ -149,10 +149,13 @@ void AssetDetail::onModelChanged(AppModel::Property property) {
     switch (property) {
     case P::busy: refreshBusy(); break;
     case P::watchlist: refreshStar(); break;
+    // Only the projection chart draws on the scale; the header stays, and with it the picker's focus.
+    case P::chartScale:
+        if (patternSection_ && patternSection_->chart()) patternSection_->chart()->setScale(model_.chartScale());
+        break;
     // The look-back, forecast and pool the pane names are those of the results it shows, which arrive
     // with the results; a new selection alone changes nothing here.
     case P::screen:
-    case P::chartScale:
     case P::rankChangePeriod:
     case P::category: // the scope of the rank movements
     case P::sharedDataNotes: rebuild(); break;
