@@ -102,8 +102,9 @@ TEST(AlertsWindow, PreferencesPanelEditsTheModel) {
 // The links under the panels: Tab reaches each, and Return, Enter or Space opens it.
 TEST(AlertsWindow, LinksOpenFromTheKeyboard) {
     test::application();
-    AlertsModel alerts([](const std::string&, const quorla::Json&, quorla::CancellationToken) { return std::string("{}"); },
-                       [](const QUrl&) { return false; });
+    AlertsModel alerts(
+        [](const std::string&, const quorla::Json&, quorla::CancellationToken) { return std::string("{}"); },
+        [](const QUrl&) { return false; });
     AlertsView view(alerts);
     view.show();
     view.activateWindow();

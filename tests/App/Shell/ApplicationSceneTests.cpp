@@ -743,7 +743,9 @@ void walkWithTab(QWidget& window, const std::string& where) {
             continue;
         }
         const QString typed = typedText(*focus);
-        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Tab, Qt::NoModifier}}) {
+        const std::pair<Qt::Key, Qt::KeyboardModifier> presses[] = {{Qt::Key_Backtab, Qt::ShiftModifier},
+                                                                     {Qt::Key_Tab, Qt::NoModifier}};
+        for (const auto& [key, modifiers] : presses) {
             if (QApplication::focusWidget() != focus) focus->setFocus(Qt::TabFocusReason);
             QTest::keyClick(focus, key, modifiers);
             EXPECT_NE(QApplication::focusWidget(), focus) << where << ": " << (modifiers ? "Shift+Tab" : "Tab")
@@ -758,7 +760,8 @@ void walkWithTab(QWidget& window, const std::string& where) {
         if (!button || !button->group() || !button->group()->exclusive())
             return reached.contains(FocusRing::control(widget));
         const auto choices = button->group()->buttons();
-        return std::any_of(choices.begin(), choices.end(), [&](QAbstractButton* choice) { return reached.contains(choice); });
+        return std::any_of(choices.begin(), choices.end(),
+                           [&](QAbstractButton* choice) { return reached.contains(choice); });
     };
     for (auto* widget : window.findChildren<QWidget*>()) {
         if (widget->window() != &window || !widget->isVisible() || !widget->isEnabled() || !reactsToClick(*widget))
@@ -791,7 +794,8 @@ TEST(ApplicationScene, SeedTabReachesEveryControlOfEveryWindowAndSheet) {
         auto* view = app.contentView().findChild<ChartPatternsView*>();
         if (view && !view->detail()) {
             auto* list = view->formations()->list();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(0, 0)).center());
             test::processEvents();
         }
         return view;
@@ -805,7 +809,8 @@ TEST(ApplicationScene, SeedTabReachesEveryControlOfEveryWindowAndSheet) {
     const auto detailShare = [&]() -> QWidget* {
         model.setScreen(Screen::pattern);
         test::processEvents();
-        static_cast<QAbstractButton*>(app.contentView().findChild<SelectedAssetDetail*>()->detail()->shareButton())->click();
+        auto* detail = app.contentView().findChild<SelectedAssetDetail*>()->detail();
+        static_cast<QAbstractButton*>(detail->shareButton())->click();
         return shownSheet();
     };
     const auto sheet = [&](void (AppModel::*show)(bool)) {
