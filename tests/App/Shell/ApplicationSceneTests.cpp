@@ -819,6 +819,13 @@ TEST(ApplicationScene, SeedTabReachesEveryControlOfEveryWindowAndSheet) {
             return shownSheet();
         };
     };
+    test::UrlCatcher telegram("https");
+    const auto alertsWindow = [&]() -> AlertsSheet* {
+        model.setShowAlerts(true);
+        auto* alerts = app.contentView().findChild<AlertsSheet*>();
+        if (alerts) waitFor([&] { return alerts->alerts().verified() && !alerts->alerts().busy(); }, 30);
+        return alerts;
+    };
     const std::vector<std::pair<std::string, std::function<QWidget*()>>> surfaces{
         {"Pattern Match", screen(Screen::pattern)},
         {"Chart Patterns", [&]() -> QWidget* { return formation() ? &window : nullptr; }},
@@ -841,11 +848,17 @@ TEST(ApplicationScene, SeedTabReachesEveryControlOfEveryWindowAndSheet) {
         {"import sheet", sheet(&AppModel::setShowImport)},
         {"Alpha Vantage sheet", sheet(&AppModel::setShowFeed)},
         {"Yahoo sheet", sheet(&AppModel::setShowYahoo)},
-        {"alerts window", [&]() -> QWidget* {
-             model.setShowAlerts(true);
-             auto* alerts = app.contentView().findChild<AlertsSheet*>();
-             if (alerts) waitFor([&] { return alerts->alerts().verified() && !alerts->alerts().busy(); }, 30);
-             return alerts;
+        {"alerts window", alertsWindow},
+        {"alerts window, connected", [&]() -> QWidget* {
+             auto* sheet = alertsWindow();
+             if (!sheet) return nullptr;
+             auto& alerts = sheet->alerts();
+             control<QCheckBox>(*sheet, "I agree to receive Orvanel alerts through Telegram.")->click();
+             control<ChipButton>(*sheet, "Connect Telegram")->click();
+             waitFor([&] { return !telegram.opened.empty() && !alerts.busy(); }, 30);
+             seeded.backend.pressStart(seeded.backend.lastLinkCode());
+             emit qApp->applicationStateChanged(Qt::ApplicationActive); // back from Telegram: reload now
+             return waitFor([&] { return alerts.connected() && !alerts.busy(); }, 30) ? sheet : nullptr;
          }},
         {"settings window", [&]() -> QWidget* {
              app.showSettings();
