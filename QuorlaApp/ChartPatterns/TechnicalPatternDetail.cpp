@@ -104,9 +104,7 @@ TechnicalPatternDetail::TechnicalPatternDetail(AppModel& model, quorla::Technica
     badge.padding = {10, 6, 10, 6};
     badge.radius = 11;
     badge.style = {10, QFont::DemiBold};
-    auto* status = new ChipButton(qtext(quorla::rawValue(pattern_.status)), {}, badge, content_);
-    status->setFocusPolicy(Qt::NoFocus);
-    titleRow->addWidget(status);
+    titleRow->addWidget(badgeChip(qtext(quorla::rawValue(pattern_.status)), badge, content_));
     section->addLayout(titleRow);
     shareRow_ = new QHBoxLayout;
     shareRow_->addStretch(1);

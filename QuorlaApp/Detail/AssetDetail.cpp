@@ -149,10 +149,13 @@ void AssetDetail::onModelChanged(AppModel::Property property) {
     switch (property) {
     case P::busy: refreshBusy(); break;
     case P::watchlist: refreshStar(); break;
+    // Only the projection chart draws on the scale; the header stays, and with it the picker's focus.
+    case P::chartScale:
+        if (patternSection_ && patternSection_->chart()) patternSection_->chart()->setScale(model_.chartScale());
+        break;
     // The look-back, forecast and pool the pane names are those of the results it shows, which arrive
     // with the results; a new selection alone changes nothing here.
     case P::screen:
-    case P::chartScale:
     case P::rankChangePeriod:
     case P::category: // the scope of the rank movements
     case P::sharedDataNotes: rebuild(); break;
@@ -208,8 +211,8 @@ void AssetDetail::rebuild() {
     symbolRow->addStretch(1);
     titles->addLayout(symbolRow);
     auto* name = new DetailLabel(QString::fromStdString(asset.name), 11, QFont::Normal, Palette::muted, content_);
-    // One line that may be cut short rather than widen the pane.
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // One line, cut with an ellipsis like the symbol rather than widen the pane.
+    name->setLineLimit(1);
     titles->addWidget(name);
     header->addLayout(titles, 1);
     header->addSpacing(12);

@@ -114,7 +114,10 @@ QWidget* legendEntry(const QString& text, AdaptiveColor color, double opacity, Q
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new LegendDot(color, opacity, entry), 0, Qt::AlignVCenter);
-    row->addWidget(new DetailLabel(text, 8, QFont::Normal, Palette::muted, entry));
+    auto* label = new DetailLabel(text, 8, QFont::Normal, Palette::muted, entry);
+    // A long symbol ends in an ellipsis within the legend's column.
+    label->setLineLimit(1);
+    row->addWidget(label);
     row->addStretch(1);
     return entry;
 }

@@ -1,5 +1,6 @@
 #include "Detail/MatchLegendButton.hpp"
 
+#include "Widgets/DetailLabel.hpp"
 #include "Widgets/SymbolImage.hpp"
 
 #include <QFontMetricsF>
@@ -29,6 +30,11 @@ void MatchLegendButton::setHiddenMatch(bool hidden) {
     update();
 }
 
+void MatchLegendButton::setHelp(QString help) {
+    help_ = std::move(help);
+    refreshToolTip();
+}
+
 QString MatchLegendButton::symbolImage() const {
     return hidden_ ? QStringLiteral("circle") : QStringLiteral("checkmark.circle.fill");
 }
@@ -47,8 +53,20 @@ void MatchLegendButton::paintEvent(QPaintEvent*) {
     SymbolImage::paint(painter, symbolImage(), QRectF(0, (height() - kIcon) / 2, kIcon, kIcon), color);
     painter.setFont(font());
     painter.setPen(color);
-    painter.drawText(QRectF(kIcon + kGap, 0, width() - kIcon - kGap, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(textBox(), Qt::AlignLeft | Qt::AlignVCenter,
+                     limitedLines(text(), font(), static_cast<int>(textBox().width()), 1).lines.front());
+}
+
+void MatchLegendButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    refreshToolTip();
+}
+
+QRectF MatchLegendButton::textBox() const { return QRectF(kIcon + kGap, 0, width() - kIcon - kGap, height()); }
+
+void MatchLegendButton::refreshToolTip() {
+    const bool cut = limitedLines(text(), font(), static_cast<int>(textBox().width()), 1).cut;
+    setToolTip(cut ? text() + QLatin1Char('\n') + help_ : help_);
 }
 
 } // namespace orvanel

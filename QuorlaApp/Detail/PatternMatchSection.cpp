@@ -295,7 +295,7 @@ void PatternMatchSection::setContent(const quorla::ScreenResult& result, quorla:
             }
             auto* button = new MatchLegendButton(item.text, item.color, item.opacity, grid);
             button->setHiddenMatch(item.hidden);
-            button->setToolTip(item.help);
+            button->setHelp(item.help);
             const std::string id = item.matchID;
             connect(button, &QAbstractButton::clicked, this, [this, id] { emit toggleRequested(id); });
             grid->add(button);

@@ -33,6 +33,8 @@ void ProjectionChart::setForecast(quorla::Horizon forecast) {
 }
 
 void ProjectionChart::setScale(quorla::ChartScale scale) {
+    // The readout's price belongs to the scale it was read on.
+    if (scale != scale_) hover_.set(std::nullopt);
     scale_ = scale;
     refreshAccessibleName();
     invalidate();

@@ -138,9 +138,7 @@ OnchainDetailPane::OnchainDetailPane(const OnchainDetailInputs& in, QWidget* par
         look.backgroundOpacity = 0.08;
         look.padding = {8, 4, 8, 4};
         look.style = {11, QFont::Medium};
-        auto* button = new ChipButton(chip, {}, look, this);
-        button->setFocusPolicy(Qt::NoFocus);
-        setupRow->addWidget(button);
+        setupRow->addWidget(badgeChip(chip, look, this));
     }
     if (!setup.note.isEmpty()) setupRow->addWidget(new DetailLabel(setup.note, 11, QFont::Normal, Palette::muted, this));
     if (setup.provisional)

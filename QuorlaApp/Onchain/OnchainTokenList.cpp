@@ -5,10 +5,14 @@
 #include "Widgets/Palette.hpp"
 #include "Widgets/UiFont.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <algorithm>
 
 namespace orvanel {
 namespace {
@@ -38,6 +42,7 @@ void drawTwoLines(QPainter& painter, const QString& text, const QRect& box) {
 
 OnchainTokenList::OnchainTokenList(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void OnchainTokenList::setRows(std::vector<quorla::OnchainToken> rows, std::string timeframe,
@@ -96,6 +101,24 @@ void OnchainTokenList::paintEvent(QPaintEvent* event) {
 void OnchainTokenList::mouseReleaseEvent(QMouseEvent* event) {
     const int index = static_cast<int>(event->position().y()) / kRowHeight;
     if (index >= 0 && index < static_cast<int>(rows_.size())) emit picked(rows_[static_cast<std::size_t>(index)].id);
+}
+
+void OnchainTokenList::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || rows_.empty()) return QWidget::keyPressEvent(event);
+    const auto highlighted = std::find_if(rows_.begin(), rows_.end(),
+                                          [&](const quorla::OnchainToken& row) { return row.id == highlighted_; });
+    const int current = highlighted == rows_.end() ? -1 : static_cast<int>(highlighted - rows_.begin());
+    const int next = std::clamp(current + step, 0, static_cast<int>(rows_.size()) - 1);
+    if (next == current) return;
+    // The list scrolls in its column; the picked row comes into sight.
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            const QPoint row = mapTo(area->widget(), QPoint(0, next * kRowHeight));
+            area->ensureVisible(row.x(), row.y() + kRowHeight / 2, 0, kRowHeight / 2);
+            break;
+        }
+    emit picked(rows_[static_cast<std::size_t>(next)].id);
 }
 
 } // namespace orvanel

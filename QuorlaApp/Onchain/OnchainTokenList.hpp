@@ -14,7 +14,8 @@
 namespace orvanel {
 
 // The token column's rows, painted as they scroll into view: symbol and liquidity, chain and market
-// cap, and the setup's signals on up to two lines. Feed texts are drawn as plain text and elided.
+// cap, and the setup's signals on up to two lines. Feed texts are drawn as plain text and elided. A click
+// picks a row; so do Down and Up, for the row below or above the highlighted one.
 class OnchainTokenList : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::vector<quorla::OnchainToken> rows_;

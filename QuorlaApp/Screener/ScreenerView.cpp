@@ -104,7 +104,11 @@ ScreenerView::ScreenerView(AppModel& model, ScreenerParts parts, QWidget* parent
     clearLook.padding = {0, 0, 0, 0};
     clearLook.symbolSize = 11;
     clear_ = new ChipButton({}, QStringLiteral("xmark.circle.fill"), clearLook, searchBox);
-    connect(clear_, &QAbstractButton::clicked, &model_, [this] { model_.setSearch({}); });
+    connect(clear_, &QAbstractButton::clicked, &model_, [this] {
+        // The clear button hides with the text; the focus goes back to the field, not on to the next control.
+        search_->setFocus(Qt::OtherFocusReason);
+        model_.setSearch({});
+    });
     searchRow->addWidget(clear_);
     chipsRow->addWidget(searchBox);
     column->addLayout(chipsRow);

@@ -62,6 +62,8 @@ ChartShareSheet::ChartShareSheet(ChartShareSnapshot snapshot, ChartShareServices
     editorFont.setPixelSize(13);
     editor_->setFont(editorFont);
     editor_->setFixedHeight(100);
+    // A post has no use for a tab character; Tab moves on to the buttons below.
+    editor_->setTabChangesFocus(true);
     stack->addWidget(editor_);
     stack->addWidget(detailLine({QStringLiteral("Choose \u201CCopy chart & open X,\u201D then press Ctrl+V in X to attach "
                                                 "the image. Review and post from your account."),

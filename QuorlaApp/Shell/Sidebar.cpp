@@ -128,24 +128,29 @@ private:
 // "Alerts" with its bell, always in the primary colour.
 class AlertsRow : public QAbstractButton {
 public:
+    // Room inside the row that keeps the bell clear of the focus ring's rounded corners.
+    static constexpr int kInset = 4;
+
     explicit AlertsRow(QWidget* parent) : QAbstractButton(parent) {
         setText("Alerts");
         setFont(uiFont(12, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
+        setContentsMargins(kInset, kInset, kInset, kInset);
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {14 + 7 + metrics.horizontalAdvance(text()), metrics.height()};
+        return QSize(14 + 7 + metrics.horizontalAdvance(text()), metrics.height()).grownBy(contentsMargins());
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QColor color = Palette::primaryText.resolve();
-        SymbolImage::paint(painter, "bell.badge", QRectF(0, (height() - 14) / 2.0, 14, 14), color);
+        const QRectF content = contentsRect();
+        SymbolImage::paint(painter, "bell.badge", QRectF(content.left(), content.center().y() - 7, 14, 14), color);
         painter.setFont(font());
         painter.setPen(color);
-        painter.drawText(QRectF(rect()).adjusted(14 + 7, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(content.adjusted(14 + 7, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
 
@@ -251,7 +256,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     auto* alerts = new AlertsRow(this);
     alertsRow_ = alerts;
     connect(alerts, &QAbstractButton::clicked, this, [this] { model_.setShowAlerts(true); });
-    addPadded(layout, alerts, {8, 0, 8, 16});
+    // The row's inset comes out of the padding, so the bell and its title stay where they were.
+    addPadded(layout, alerts, {8 - AlertsRow::kInset, 0, 8 - AlertsRow::kInset, 16 - AlertsRow::kInset});
 
     auto* separator = new Fill(Palette::line, this);
     separator->setFixedHeight(1);

@@ -109,6 +109,14 @@ ChipButton::ChipButton(QString text, QString symbol, Look look, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+ChipButton* badgeChip(QString text, ChipButton::Look look, QWidget* parent) {
+    auto* badge = new ChipButton(std::move(text), {}, look, parent);
+    badge->setFocusPolicy(Qt::NoFocus);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->unsetCursor();
+    return badge;
+}
+
 void ChipButton::setContent(QString text, QString symbol) {
     if (text == this->text() && symbol == symbol_) return;
     setText(std::move(text));

@@ -81,6 +81,9 @@ private:
     Look look_;
 };
 
+// A chip that only labels: it takes neither the focus nor a click, and the pointer shows no hand over it.
+ChipButton* badgeChip(QString text, ChipButton::Look look, QWidget* parent = nullptr);
+
 // A symbol image, muted unless told otherwise.
 class SymbolView : public QWidget {
 public:

@@ -4,6 +4,7 @@
 #include "Widgets/Palette.hpp"
 #include "Widgets/DetailLabel.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,9 +13,13 @@ namespace orvanel {
 ScalePicker::ScalePicker(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setFixedSize(130, 22);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Chart scale"));
     setToolTip(QStringLiteral(
         "Display prices linearly or logarithmically. Match selection and projected returns do not change."));
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Property property) {
+        if (property == AppModel::Property::chartScale) update();
+    });
 }
 
 void ScalePicker::paintEvent(QPaintEvent*) {
@@ -39,6 +44,19 @@ void ScalePicker::paintEvent(QPaintEvent*) {
 void ScalePicker::mouseReleaseEvent(QMouseEvent* event) {
     if (!rect().contains(event->position().toPoint())) return;
     model_.setChartScale(quorla::kAllChartScales[event->position().x() < width() / 2.0 ? 0 : 1]);
+}
+
+void ScalePicker::keyPressEvent(QKeyEvent* event) {
+    const auto& scales = quorla::kAllChartScales;
+    const bool first = model_.chartScale() == scales[0];
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: model_.setChartScale(scales[0]); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: model_.setChartScale(scales[1]); break;
+    case Qt::Key_Space: model_.setChartScale(scales[first ? 1 : 0]); break;
+    default: QWidget::keyPressEvent(event);
+    }
 }
 
 } // namespace orvanel

@@ -6,7 +6,8 @@ namespace orvanel {
 
 class AppModel;
 
-// Two segments, "Linear" and "Log", bound to the model's chart scale.
+// Two segments, "Linear" and "Log", bound to the model's chart scale. Tab reaches it; the arrow keys
+// choose a segment and Space switches to the other.
 class ScalePicker : public QWidget {
     Q_OBJECT
 
@@ -16,6 +17,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AppModel& model_;

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,34 @@ TEST(AssetDetail, StarScaleAndBusy) {
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
     EXPECT_TRUE(detail.starButton()->isEnabled());
     EXPECT_TRUE(detail.scalePicker()->isEnabled());
+}
+
+// Once Tab has reached the chart-scale control, the arrows and Space change the scale, and the control
+// keeps the focus for the next key.
+TEST(AssetDetail, ScaleKeysChangeTheScaleAndKeepTheFocus) {
+    Pane pane;
+    auto& detail = *pane.detail;
+    detail.show();
+    detail.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&detail));
+    QWidget* picker = detail.scalePicker();
+    picker->setFocus(Qt::TabFocusReason);
+    using quorla::ChartScale;
+    const struct {
+        Qt::Key key;
+        ChartScale scale;
+    } presses[] = {{Qt::Key_Right, ChartScale::logarithmic}, {Qt::Key_Left, ChartScale::linear},
+                   {Qt::Key_Space, ChartScale::logarithmic}, {Qt::Key_Space, ChartScale::linear},
+                   {Qt::Key_Down, ChartScale::logarithmic}, {Qt::Key_Up, ChartScale::linear}};
+    for (const auto& press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane.model->chartScale(), press.scale) << press.key;
+        EXPECT_EQ(QApplication::focusWidget(), picker) << press.key;
+        EXPECT_EQ(detail.patternSection()->chart()->accessibleName().startsWith("Log "),
+                  press.scale == ChartScale::logarithmic)
+            << press.key;
+    }
 }
 
 TEST(AssetDetail, LookBackNoteDescribesTheRunBesideIt) {

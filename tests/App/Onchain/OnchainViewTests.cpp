@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,7 @@ public:
             // The solana fixture's history stands in for every token asked for.
             auto reply = quorla::Json::parse(fixture(network == "base" ? "detail-base.json" : "detail-solana.json"));
             if (historyLength > 0 && network + ":" + address == kFirstID) reply["row"]["candles"] = hourlyWalk(historyLength);
+            reply["row"]["id"] = network + ":" + address;
             reply["row"]["address"] = address;
             for (const auto& row : report_["rows"])
                 if (row["address"] == address) {
@@ -478,6 +480,34 @@ TEST(OnchainView, RendersInBothAppearances) {
     Screen waiting(false);
     waiting.save("onchain-waiting-light.png", false);
     QApplication::setPalette(standardPalette(false));
+}
+
+// The token rows answer the keyboard as they do a click: Tab reaches the list, and Down and Up pick the
+// token below and above the selected one, stopping at either end.
+TEST(OnchainView, TabReachesTheTokenListAndTheArrowsPickTokens) {
+    Screen screen(true);
+    screen.settle();
+    auto* list = screen.view->findChild<OnchainTokenList*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rows().size(), 3u);
+    std::vector<std::string> ids;
+    for (const auto& row : list->rows()) ids.push_back(row.id);
+    screen.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.view.get()));
+    for (int press = 0; press < 40 && QApplication::focusWidget() != list; ++press)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screen.view.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const struct {
+        Qt::Key key;
+        std::size_t picked;
+    } presses[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2},
+                   {Qt::Key_Up, 1},   {Qt::Key_Up, 0},   {Qt::Key_Up, 0}};
+    for (const auto& press : presses) {
+        QTest::keyClick(list, press.key);
+        screen.settle();
+        EXPECT_EQ(screen.view->filters().selectedID, ids[press.picked]) << press.key;
+        EXPECT_EQ(QApplication::focusWidget(), list) << press.key;
+    }
 }
 
 } // namespace

@@ -208,6 +208,40 @@ TEST(ScreenerView, TableFollowsTheModel) {
     model.setPatternRanking(quorla::SignalRanking::expectedReturn); settle();
 }
 
+// The clear button hides with the text it clears: whether clicked or pressed with Space, it leaves the
+// focus in the search field.
+TEST(ScreenerView, ClearingTheSearchKeepsTheFocusInTheField) {
+    auto& model = *seeded().model;
+    model.setScreen(Screen::pattern); settle();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new ScreenHeader(model, [] {}, &window));
+    auto* view = new ScreenerView(model, {}, &window);
+    column->addWidget(view, 1);
+    window.resize(1300, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* field = view->searchField();
+    auto* clear = view->clearSearchButton();
+    for (const bool keyboard : {false, true}) {
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(field, "IBM"); settle();
+        ASSERT_FALSE(clear->isHidden());
+        if (keyboard) {
+            QTest::keyClick(field, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), clear);
+            QTest::keyClick(clear, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(clear, Qt::LeftButton);
+        }
+        settle();
+        EXPECT_EQ(model.search(), "") << keyboard;
+        EXPECT_TRUE(clear->isHidden()) << keyboard;
+        EXPECT_EQ(QApplication::focusWidget(), field) << keyboard;
+    }
+}
+
 TEST(AssetRowDelegate, NameLinesTakeWhatTheFigureColumnLeaves) {
     // Row 0..260 wide: names start at 71, the trailing edge of the figure column is at 243.
     const struct {

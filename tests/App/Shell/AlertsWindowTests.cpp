@@ -4,6 +4,7 @@
 #include "Models/AlertsModel.hpp"
 
 #include "ShellTestSupport.hpp"
+#include "UrlCatcher.hpp"
 
 #include "App/EventLoop.hpp"
 #include "App/MemorySecrets.hpp"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,42 @@ TEST(AlertsWindow, PreferencesPanelEditsTheModel) {
     box("Stocks")->click();
     EXPECT_EQ(alerts.preferences().categories, (std::vector<std::string>{"Crypto", "Stocks"}));
     EXPECT_TRUE(alerts.canSave()) << "the order differs from the saved one";
+}
+
+// The links under the panels: Tab reaches each, and Return, Enter or Space opens it.
+TEST(AlertsWindow, LinksOpenFromTheKeyboard) {
+    test::application();
+    AlertsModel alerts(
+        [](const std::string&, const quorla::Json&, quorla::CancellationToken) { return std::string("{}"); },
+        [](const QUrl&) { return false; });
+    AlertsView view(alerts);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    test::UrlCatcher mail("mailto");
+    test::UrlCatcher web("https");
+    const struct {
+        const char* link;
+        Qt::Key key;
+        const std::vector<QUrl>& opened;
+        const char* page;
+    } cases[] = {{"Support", Qt::Key_Return, mail.opened, "mailto:"},
+                 {"Terms", Qt::Key_Space, web.opened, "/terms.html"},
+                 {"Privacy", Qt::Key_Enter, web.opened, "/privacy.html"}};
+    for (const auto& each : cases) {
+        for (int press = 0; press < 40; ++press) {
+            const auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
+            if (label && label->text() == each.link) break;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+        }
+        const auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
+        ASSERT_TRUE(label && label->text() == each.link) << each.link;
+        const std::size_t before = each.opened.size();
+        QTest::keyClick(QApplication::focusWidget(), each.key);
+        ASSERT_EQ(each.opened.size(), before + 1) << each.link;
+        const QString url = each.opened.back().toString();
+        EXPECT_TRUE(url.startsWith(each.page) || url.endsWith(each.page)) << url.toStdString();
+    }
 }
 
 // Coming back to the application (from Telegram, say) reloads at once instead of at the next poll.

@@ -31,6 +31,7 @@
 #include "App/PreparedChooser.hpp"
 #include "ShellTestSupport.hpp"
 #include "UrlCatcher.hpp"
+#include "Widgets/FocusRing.hpp"
 #include "Widgets/PaintedControls.hpp"
 
 #include "Store/ProductConfiguration.hpp"
@@ -39,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
@@ -49,7 +51,12 @@
 #include <QMainWindow>
 #include <QDialog>
 #include <QMenu>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QAbstractSpinBox>
+#include <QAbstractItemView>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
@@ -114,6 +121,8 @@ struct SeededApplication {
         auto& model = app->model();
         return waitFor([&] { return model.startupFinished() && !model.busy() && !model.results().empty(); }, 180);
     }
+    // Waits for that and for the first shared-history sync.
+    bool settled() { return screened() && waitFor([&] { return !app->model().sharedSyncing(); }); }
 };
 
 TEST(ApplicationScene, ShowingTheWindowSyncsAndRefreshesQuotesAndTheMenusAct) {
@@ -417,8 +426,7 @@ TEST(ApplicationScene, SeedPatternMatchFitsTheWindowAtEverySize) {
         auto& app = *seeded.app;
         auto& model = app.model();
         auto& window = app.mainWindow();
-        ASSERT_TRUE(seeded.screened());
-        ASSERT_TRUE(waitFor([&] { return !model.sharedSyncing(); }));
+        ASSERT_TRUE(seeded.settled());
         model.setScreen(Screen::pattern);
         test::processEvents();
         for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
@@ -678,6 +686,197 @@ TEST(ApplicationScene, SeedEveryLabelShowsAsWritten) {
         EXPECT_TRUE(seen.contains("Pattern details & methodology"));
     }
     test::processEvents();
+}
+
+bool isTextBox(const QWidget& widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) return !line->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget)) return !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget)) return !rich->isReadOnly();
+    return false;
+}
+
+QString typedText(const QWidget& widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(&widget)) return line->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&widget)) return plain->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(&widget)) return rich->toPlainText();
+    return {};
+}
+
+// A control that does something when clicked: a button, picker, list or text box, or a painted control
+// that shows the pointing hand.
+bool reactsToClick(const QWidget& widget) {
+    if (widget.testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
+    if (qobject_cast<const QScrollBar*>(&widget)) return false; // the pane under it scrolls by keys
+    if (qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QComboBox*>(&widget) ||
+        qobject_cast<const QAbstractSpinBox*>(&widget) || qobject_cast<const QAbstractItemView*>(&widget) ||
+        isTextBox(widget))
+        return true;
+    return widget.testAttribute(Qt::WA_SetCursor) && widget.cursor().shape() == Qt::PointingHandCursor;
+}
+
+QString describe(const QWidget& widget) {
+    QString text = widget.accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) text = button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) text = label->text();
+    if (text.isEmpty()) text = widget.toolTip().left(40);
+    return QString::fromUtf8(widget.metaObject()->className()) + " \"" + text + "\"";
+}
+
+// Presses Tab from the window's focus until it comes round, and fails for each enabled control that
+// reacts to a click and was never reached, and for each text box where Tab or Shift+Tab stays or types.
+void walkWithTab(QWidget& window, const std::string& where) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << where;
+    test::processEvents();
+    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != &window)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    QSet<QWidget*> reached;
+    for (int press = 0; press < 400; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << where << ": the focus left the window";
+        ASSERT_EQ(focus->window(), &window) << where;
+        QWidget* control = FocusRing::control(focus);
+        if (reached.contains(control)) break; // round
+        reached.insert(control);
+        if (!isTextBox(*focus)) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            continue;
+        }
+        const QString typed = typedText(*focus);
+        const std::pair<Qt::Key, Qt::KeyboardModifier> presses[] = {{Qt::Key_Backtab, Qt::ShiftModifier},
+                                                                     {Qt::Key_Tab, Qt::NoModifier}};
+        for (const auto& [key, modifiers] : presses) {
+            if (QApplication::focusWidget() != focus) focus->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(focus, key, modifiers);
+            EXPECT_NE(QApplication::focusWidget(), focus) << where << ": " << (modifiers ? "Shift+Tab" : "Tab")
+                                                          << " stays in " << describe(*focus).toStdString();
+            EXPECT_EQ(typedText(*focus), typed) << where << ": " << describe(*focus).toStdString();
+        }
+        if (QApplication::focusWidget() == focus) break; // a dead end
+    }
+    // Tab stops at the checked button of exclusive choices; the arrow keys move between them.
+    const auto inReach = [&](QWidget* widget) {
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!button || !button->group() || !button->group()->exclusive())
+            return reached.contains(FocusRing::control(widget));
+        const auto choices = button->group()->buttons();
+        return std::any_of(choices.begin(), choices.end(),
+                           [&](QAbstractButton* choice) { return reached.contains(choice); });
+    };
+    for (auto* widget : window.findChildren<QWidget*>()) {
+        if (widget->window() != &window || !widget->isVisible() || !widget->isEnabled() || !reactsToClick(*widget))
+            continue;
+        EXPECT_TRUE(inReach(widget))
+            << where << ": Tab never reaches " << describe(*widget).toStdString();
+    }
+}
+
+// Every window and sheet, walked with Tab only: each control a click would work reaches the keyboard,
+// and no text box keeps the focus.
+TEST(ApplicationScene, SeedTabReachesEveryControlOfEveryWindowAndSheet) {
+    SeededApplication seeded;
+    auto& app = *seeded.app;
+    auto& model = app.model();
+    auto& window = app.mainWindow();
+    ASSERT_TRUE(seeded.settled());
+
+    const auto screen = [&](Screen shown) {
+        return [&, shown]() -> QWidget* {
+            model.setScreen(shown);
+            test::processEvents();
+            return &window;
+        };
+    };
+    const auto formation = [&]() -> ChartPatternsView* {
+        model.setScreen(Screen::chartPatterns);
+        EXPECT_TRUE(waitFor([&] { return !model.technical().busy() && !model.technical().filtered().empty(); }, 120));
+        test::processEvents();
+        auto* view = app.contentView().findChild<ChartPatternsView*>();
+        if (view && !view->detail()) {
+            auto* list = view->formations()->list();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(0, 0)).center());
+            test::processEvents();
+        }
+        return view;
+    };
+    const auto shownSheet = [&]() -> QWidget* {
+        test::processEvents();
+        for (auto* dialog : window.findChildren<QDialog*>())
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    };
+    const auto detailShare = [&]() -> QWidget* {
+        model.setScreen(Screen::pattern);
+        test::processEvents();
+        auto* detail = app.contentView().findChild<SelectedAssetDetail*>()->detail();
+        static_cast<QAbstractButton*>(detail->shareButton())->click();
+        return shownSheet();
+    };
+    const auto sheet = [&](void (AppModel::*show)(bool)) {
+        return [&, show]() -> QWidget* {
+            (model.*show)(true);
+            return shownSheet();
+        };
+    };
+    test::UrlCatcher telegram("https");
+    const auto alertsWindow = [&]() -> AlertsSheet* {
+        model.setShowAlerts(true);
+        auto* alerts = app.contentView().findChild<AlertsSheet*>();
+        if (alerts) waitFor([&] { return alerts->alerts().verified() && !alerts->alerts().busy(); }, 30);
+        return alerts;
+    };
+    const std::vector<std::pair<std::string, std::function<QWidget*()>>> surfaces{
+        {"Pattern Match", screen(Screen::pattern)},
+        {"Chart Patterns", [&]() -> QWidget* { return formation() ? &window : nullptr; }},
+        {"Vol Pinch", screen(Screen::volatility)},
+        {"Relative Strength", screen(Screen::strength)},
+        {"Onchain Coins", [&]() -> QWidget* {
+             model.setScreen(Screen::onchain);
+             return waitFor([&] { return !model.onchain().details().empty(); }) ? &window : nullptr;
+         }},
+        {"Signal Confluence", screen(Screen::confluence)},
+        {"Data Library", screen(Screen::library)},
+        {"Methodology", screen(Screen::methodology)},
+        {"share sheet", detailShare},
+        {"chart patterns share sheet", [&]() -> QWidget* {
+             auto* view = formation();
+             if (!view || !view->detail()) return nullptr;
+             static_cast<QAbstractButton*>(view->detail()->shareButton())->click();
+             return shownSheet();
+         }},
+        {"import sheet", sheet(&AppModel::setShowImport)},
+        {"Alpha Vantage sheet", sheet(&AppModel::setShowFeed)},
+        {"Yahoo sheet", sheet(&AppModel::setShowYahoo)},
+        {"alerts window", alertsWindow},
+        {"alerts window, connected", [&]() -> QWidget* {
+             auto* sheet = alertsWindow();
+             if (!sheet) return nullptr;
+             auto& alerts = sheet->alerts();
+             control<QCheckBox>(*sheet, "I agree to receive Orvanel alerts through Telegram.")->click();
+             control<ChipButton>(*sheet, "Connect Telegram")->click();
+             waitFor([&] { return !telegram.opened.empty() && !alerts.busy(); }, 30);
+             seeded.backend.pressStart(seeded.backend.lastLinkCode());
+             emit qApp->applicationStateChanged(Qt::ApplicationActive); // back from Telegram: reload now
+             return waitFor([&] { return alerts.connected() && !alerts.busy(); }, 30) ? sheet : nullptr;
+         }},
+        {"settings window", [&]() -> QWidget* {
+             app.showSettings();
+             for (auto* widget : QApplication::topLevelWidgets())
+                 if (auto* settings = qobject_cast<SoftwareUpdateSettings*>(widget)) return settings;
+             return nullptr;
+         }},
+    };
+    for (const auto& [name, open] : surfaces) {
+        QWidget* surface = open();
+        ASSERT_NE(surface, nullptr) << name;
+        walkWithTab(*surface, name);
+        if (surface != &window) {
+            if (auto* dialog = qobject_cast<QDialog*>(surface)) dialog->reject();
+            else surface->close();
+            test::processEvents();
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Confluence/SignalConfluenceView.hpp"
 #include "Detail/AssetDetail.hpp"
 #include "Detail/ConfluenceEvidenceView.hpp"
+#include "Detail/MatchLegendButton.hpp"
 #include "Detail/PatternMatchSection.hpp"
 #include "Models/SignalConfluenceModel.hpp"
 #include "Models/AppModel.hpp"
@@ -401,16 +402,38 @@ const DetailLabel* labelShowing(const QWidget& parent, const std::string& text) 
     return nullptr;
 }
 
+// Pattern Match screened, with the first row selected.
+void selectFirstRow(Screens& screens) {
+    auto& model = *screens.model;
+    model.recompute();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !model.busy(); }, 120000));
+    ASSERT_FALSE(model.filtered().empty());
+    model.setSelectedID(model.filtered().front().id());
+}
+
+// Chart Patterns once its scan has selected a formation; that formation's pane.
+TechnicalPatternDetail* formationPane(Screens& screens) {
+    screens.model->setScreen(Screen::chartPatterns);
+    test::processEvents();
+    auto* patterns = screens.view->findChild<ChartPatternsView*>();
+    if (!patterns) return nullptr;
+    test::processEventsUntil([&] { return !screens.model->technical().busy() && patterns->detail(); }, 60000);
+    return patterns->detail();
+}
+
+// The symbol of the formation's asset.
+std::string formationSymbol(const TechnicalPatternDetail& formation) {
+    const auto& id = formation.pattern().assetID;
+    return id.substr(id.find(':') + 1);
+}
+
 TEST(LongSymbols, DetailHeadersCutTheSymbolAndKeepTheirControlsInView) {
     // A CSV import proposes the file's upper-cased name as the symbol.
     auto assets = dowJonesAssets();
     for (auto& asset : assets) asset.symbol = (asset.symbol + "-BROKER-EXPORT-DAILY-CLOSES-2024").substr(0, 30);
     Screens screens(Screen::pattern, nullptr, assets);
     auto& model = *screens.model;
-    model.recompute();
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model.busy(); }, 120000));
-    ASSERT_FALSE(model.filtered().empty());
-    model.setSelectedID(model.filtered().front().id());
+    ASSERT_NO_FATAL_FAILURE(selectFirstRow(screens));
     const std::string symbol = model.filtered().front().asset().symbol;
     ASSERT_EQ(symbol.size(), 30u);
 
@@ -447,16 +470,76 @@ TEST(LongSymbols, DetailHeadersCutTheSymbolAndKeepTheirControlsInView) {
     EXPECT_LT(label->width(), label->sizeHint().width());
     EXPECT_EQ(label->toolTip().toStdString(), symbol);
 
-    model.setScreen(Screen::chartPatterns);
-    test::processEvents();
-    auto* patterns = screens.view->findChild<ChartPatternsView*>();
-    ASSERT_NE(patterns, nullptr);
-    ASSERT_TRUE(test::processEventsUntil([&] { return !model.technical().busy() && patterns->detail(); }, 60000));
-    auto* formation = patterns->detail();
-    const std::string formationSymbol = formation->pattern().assetID.substr(formation->pattern().assetID.find(':') + 1);
+    auto* formation = formationPane(screens);
+    ASSERT_NE(formation, nullptr);
     check("chart-patterns-long-symbol", *formation, [formation]() -> std::vector<const QWidget*> {
         return {formation->findChild<ScalePicker*>(), formation->shareButton(), formation->findChild<MarketQuoteView*>()};
-    }, formationSymbol);
+    }, formationSymbol(*formation));
+}
+
+// A long name in the detail headers and a long symbol in the projection chart's legend end in an
+// ellipsis where they are cut, and the tooltip holds the whole text.
+TEST(LongSymbols, CutNamesAndLegendEntriesEndInAnEllipsisWithTheWholeTextInTheTooltip) {
+    constexpr const char* kLongName = " Holdings Incorporated International Trading Company of America";
+    auto assets = dowJonesAssets();
+    for (auto& asset : assets) {
+        asset.symbol = (asset.symbol + "LONGSYMBOLABCDEFGHIJKLMNOPQRST").substr(0, 30);
+        asset.name = asset.symbol + kLongName;
+    }
+    Screens screens(Screen::pattern, nullptr, assets);
+    auto& model = *screens.model;
+    ASSERT_NO_FATAL_FAILURE(selectFirstRow(screens));
+    ASSERT_TRUE(test::processEventsUntil([&] { return screens.view->findChild<AssetDetail*>() != nullptr; }, 10000));
+
+    // Whether `label` shows its text whole, or cut with the whole text in its tooltip.
+    const auto wholeOrTipped = [](const QWidget& entry, const QString& text, const std::string& where) {
+        const bool cut = entry.width() < entry.sizeHint().width();
+        if (cut) {
+            EXPECT_TRUE(entry.toolTip().startsWith(text)) << where << ": " << text.toStdString();
+        }
+        return cut;
+    };
+    const auto renderAndCheck = [&](const std::string& name, const std::function<void(const std::string&)>& check) {
+        for (const QSize size : {OrvanelApp::kDefaultSize, OrvanelApp::kMinimumSize})
+            for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+                model.setAppearance(appearance);
+                screens.render(size);
+                const QImage image = screens.render(size); // once the pane has laid out its new width
+                const auto where = name + "-" + std::to_string(size.width()) +
+                                   (appearance == AppAppearance::dark ? "-dark" : "-light");
+                test::saveRender(image, where + ".png");
+                check(where);
+            }
+        model.setAppearance(AppAppearance::light);
+    };
+
+    auto* detail = screens.view->findChild<AssetDetail*>();
+    const auto& asset = detail->result().asset();
+    int cutNames = 0, cutLegendTexts = 0, cutLegendButtons = 0;
+    renderAndCheck("pattern-match-long-name", [&](const std::string& where) {
+        const auto* name = labelShowing(*detail->viewport(), asset.name);
+        ASSERT_NE(name, nullptr) << where;
+        cutNames += wholeOrTipped(*name, name->text(), where);
+        auto* legend = detail->patternSection()->legend();
+        ASSERT_NE(legend, nullptr) << where;
+        for (const auto* label : legend->findChildren<DetailLabel*>())
+            cutLegendTexts += wholeOrTipped(*label, label->text(), where);
+        for (const auto* button : detail->patternSection()->legendButtons())
+            cutLegendButtons += wholeOrTipped(*button, button->text(), where);
+    });
+    EXPECT_GT(cutNames, 0);
+    EXPECT_GT(cutLegendTexts, 0);
+    EXPECT_GT(cutLegendButtons, 0);
+
+    auto* formation = formationPane(screens);
+    ASSERT_NE(formation, nullptr);
+    cutNames = 0;
+    renderAndCheck("chart-patterns-long-name", [&](const std::string& where) {
+        const auto* name = labelShowing(*formation->viewport(), formationSymbol(*formation) + kLongName);
+        ASSERT_NE(name, nullptr) << where;
+        cutNames += wholeOrTipped(*name, name->text(), where);
+    });
+    EXPECT_GT(cutNames, 0);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Shell/Sidebar.hpp"
 #include "Widgets/FocusRing.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -114,6 +115,53 @@ TEST(FocusRing, AClickRingsTextFieldsOnly) {
     test::processEvents();
     ASSERT_TRUE(field->hasFocus());
     for (const QColor& pixel : f.ringPixels(f.window.grab().toImage(), *field)) EXPECT_TRUE(near(pixel, accent));
+}
+
+// The ring around the sidebar's Alerts entry runs clear of its bell: no pixel the ring changes lies
+// within two pixels of one the bell draws.
+TEST(FocusRing, TheAlertsEntryRingLeavesItsBellWhole) {
+    test::application();
+    quorla::test::TempDir root;
+    AppModel model(test::emptyScreenEnvironment(root));
+    for (const bool dark : {false, true}) {
+        AppearanceState::ScopedOverride appearance(dark);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* sidebar = new Sidebar(model, &window);
+        layout->addWidget(sidebar);
+        window.resize(Sidebar::preferredWidth(), 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget* row = sidebar->alertsRow();
+        const QImage plain = window.grab().toImage();
+        for (int press = 0; press < 20 && QApplication::focusWidget() != row; ++press)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), row);
+        test::processEvents();
+        const QImage ringed = window.grab().toImage();
+        test::saveRender(ringed.copy(0, row->mapTo(&window, QPoint(0, 0)).y() - 40, window.width(), 100),
+                         std::string("sidebar-alerts-focus-") + (dark ? "dark" : "light") + ".png");
+
+        const QRect box(row->mapTo(&window, QPoint(0, 0)), row->size());
+        EXPECT_TRUE(near(ringed.pixelColor(box.left() - 2, box.center().y()), Palette::action.resolve(dark)));
+        const QColor background = Palette::sidebar.resolve(dark);
+        constexpr int kClear = 2;
+        int bell = 0, crowded = 0;
+        for (int y = box.top() - FocusRing::kMargin; y <= box.bottom() + FocusRing::kMargin; ++y)
+            for (int x = box.left() - FocusRing::kMargin; x < box.left() + 24; ++x) {
+                if (near(plain.pixelColor(x, y), background)) continue;
+                ++bell;
+                bool ringNear = false;
+                for (int dy = -kClear; dy <= kClear; ++dy)
+                    for (int dx = -kClear; dx <= kClear; ++dx)
+                        ringNear = ringNear || plain.pixel(x + dx, y + dy) != ringed.pixel(x + dx, y + dy);
+                crowded += ringNear;
+            }
+        EXPECT_GT(bell, 20) << dark;
+        EXPECT_EQ(crowded, 0) << dark;
+    }
 }
 
 } // namespace
