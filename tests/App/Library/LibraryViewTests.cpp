@@ -3,6 +3,7 @@
 #include "Library/QueueProgressBar.hpp"
 #include "Models/AppModel.hpp"
 #include "Shell/ContentView.hpp"
+#include "Shell/Footer.hpp"
 #include "Widgets/ChoiceButton.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -192,28 +193,36 @@ TEST(LibraryView, ButtonsRaiseTheirSheetsAndRunTheModel) {
 
     f.chooser.nextSave = f.root / "backup.sqlite";
     view.backupButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved"; })) << f.model->status();
+    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved as \u201cbackup.sqlite\u201d"; }))
+        << f.model->status();
     EXPECT_EQ(quorla::HistoryStore(f.root / "backup.sqlite", true).allAssets().size(), 1u);
 }
 
-// A backup that ends while a scan runs still says so once the scan is done; the next scan's word follows it.
+// A backup that ends while a scan runs still says so once the scan is done, naming the file it wrote with its
+// full path in the tooltip; the next scan's word follows it.
 TEST(LibraryView, AFinishedBackupOutlastsTheScanThatWasRunning) {
     LibraryFixture f({history(quorla::AssetClass::stocks, "AAPL", 30, "CSV import"),
                       history(quorla::AssetClass::stocks, "MSFT", 30, "CSV import")});
     LibraryView view(*f.model);
+    Footer footer(*f.model);
     *f.holdScreening = true;
     view.workspaceSegments()[0]->click(); // the demo workspace, screened while the backup runs
     ASSERT_TRUE(f.model->busy());
     f.chooser.nextSave = f.root / "backup.sqlite";
+    const QString saved = QString::fromUtf8("Database backup saved as \u201cbackup.sqlite\u201d");
+    const QString path = QString::fromStdString((f.root / "backup.sqlite").string());
     view.backupButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved"; })) << f.model->status();
+    ASSERT_TRUE(test::waitFor([&] { return footer.content().message == saved; })) << f.model->status();
+    EXPECT_EQ(footer.content().messageToolTip, path);
     *f.holdScreening = false;
     ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
-    EXPECT_EQ(f.model->status(), "Database backup saved");
+    EXPECT_EQ(footer.content().message, saved);
+    EXPECT_EQ(footer.content().messageToolTip, path);
 
     view.workspaceSegments()[1]->click();
     ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
     EXPECT_EQ(f.model->status(), "2 assets \u00b7 scan complete");
+    EXPECT_EQ(footer.content().messageToolTip, QString());
 }
 
 TEST(LibraryView, WorkspacePickerIsOffWhileAScanRuns) {
