@@ -1,5 +1,6 @@
 #include "Library/YahooSelection.hpp"
 #include "Library/YahooSheet.hpp"
+#include "Shell/ContentView.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
 
@@ -197,8 +198,26 @@ TEST(YahooSheet, AWaitSaysWhyAndAQueueThatSavedNothingShowsNoSuccess) {
         SCOPED_TRACE(c.waiting);
         YahooFixture f;
         f.refusals = c.refusals;
+        // The single refusal's cooldown holds the queue while the sheet and the Data Library show it.
+        const bool shown = c.refusals == 1;
+        if (shown) f.clock->holdingFrom = 1;
         auto sheet = f.sheet(c.symbols);
         sheet->downloadButton()->click();
+        if (shown) {
+            ASSERT_TRUE(test::waitFor([&] { return f.clock->sleeps >= 1 && f.model->syncMessage() == c.waiting; }))
+                << f.model->syncMessage();
+            f.model->setScreen(Screen::library);
+            for (const bool dark : {false, true}) {
+                test::RenderAppearance appearance(dark);
+                test::render(*sheet, "yahoo-sheet-cooldown", dark);
+                for (const QSize size : {QSize(1500, 960), QSize(1200, 780)}) {
+                    ContentView window(*f.model);
+                    window.resize(size);
+                    test::render(window, "library-cooldown-" + std::to_string(size.width()), dark);
+                }
+            }
+        }
+        f.clock->holdingFrom = std::numeric_limits<int>::max();
         ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
         EXPECT_NE(std::find(f.messages.begin(), f.messages.end(), c.waiting), f.messages.end());
         for (const bool dark : {false, true}) {
