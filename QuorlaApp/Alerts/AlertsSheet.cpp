@@ -16,7 +16,7 @@ AlertsSheet::AlertsSheet(std::shared_ptr<quorla::ZervClient> client, AlertsModel
     setWindowTitle(QStringLiteral("Alerts"));
     alerts_ = new AlertsModel(alertsBackend(std::move(client), std::make_shared<AlertsDeviceKey>(std::move(keyring))),
                               std::move(openURL), AlertsModel::Clock::now, this);
-    view_ = new AlertsView(*alerts_, [this] { QDialog::done(QDialog::Rejected); }, this);
+    view_ = new AlertsView(*alerts_, [this] { QDialog::done(QDialog::Rejected); }, {}, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

@@ -7,6 +7,7 @@
 #include "Widgets/PaintedControls.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/SymbolImage.hpp"
+#include "Widgets/TaskTimer.hpp"
 #include "Widgets/UiFont.hpp"
 
 #include "Store/ProductConfiguration.hpp"
@@ -161,8 +162,10 @@ std::vector<std::string> AlertsView::toggledCategories(std::vector<std::string> 
     return categories;
 }
 
-AlertsView::AlertsView(AlertsModel& alerts, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), alerts_(alerts), dismiss_(std::move(dismiss)) {
+AlertsView::AlertsView(AlertsModel& alerts, std::function<void()> dismiss, std::shared_ptr<TaskTimer> timer,
+                       QWidget* parent)
+    : QWidget(parent), alerts_(alerts), dismiss_(std::move(dismiss)),
+      timer_(timer ? std::move(timer) : std::make_shared<QtTaskTimer>(this)) {
     setFixedSize(kSize);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +222,7 @@ QWidget* AlertsView::makeHeader() {
     refresh_ = new ChipButton({}, QStringLiteral("arrow.clockwise"), icon);
     refresh_->setAccessibleName(QStringLiteral("Refresh Alerts"));
     refresh_->setToolTip(QStringLiteral("Refresh the Telegram connection status"));
-    connect(refresh_, &QAbstractButton::clicked, &alerts_, [this] { alerts_.refresh(); });
+    connect(refresh_, &QAbstractButton::clicked, this, &AlertsView::refresh);
     layout->addWidget(refresh_);
 
     auto* done = new ChipButton(QStringLiteral("Done"), {}, plainLook());
@@ -394,11 +397,30 @@ QWidget* AlertsView::makeFooter() {
     return footer;
 }
 
+void AlertsView::refresh() {
+    if (refreshing_ || alerts_.busy()) return;
+    refreshing_ = true;
+    const QPointer<AlertsView> guard(this);
+    const auto ended = endAfterTaskAndAtLeast(*timer_, kRefreshingAtLeast, [guard] {
+        if (!guard) return;
+        guard->refreshing_ = false;
+        guard->sync();
+    });
+    connect(&alerts_, &AlertsModel::operationFinished, this, ended, Qt::SingleShotConnection);
+    alerts_.refresh();
+    sync();
+}
+
 void AlertsView::sync() {
     const auto& model = alerts_;
     const bool busy = model.busy();
     const bool connected = model.connected();
-    refresh_->setEnabled(!busy);
+    refresh_->setEnabled(!busy && !refreshing_);
+    if (refresh_->look().spinner != refreshing_) {
+        auto look = refresh_->look();
+        look.spinner = refreshing_;
+        refresh_->setLook(look);
+    }
 
     error_->setText(QString::fromStdString(model.error().value_or("")));
     error_->setVisible(model.error().has_value());

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +18,7 @@ namespace orvanel {
 class AlertsModel;
 class ChipButton;
 class DetailLabel;
+class TaskTimer;
 
 // The alerts window's content, 650 × 750: header, error and notice lines, the Telegram and preferences
 // panels, links and disclaimer, and the save bar. It shows the model's state, writes the user's edits
@@ -26,14 +28,20 @@ class AlertsView : public QWidget {
 public:
     static constexpr QSize kSize{650, 750};
 
-    // `dismiss` closes the window (Done, or "Discard changes"); empty where nothing can be closed.
-    AlertsView(AlertsModel& alerts, std::function<void()> dismiss = {}, QWidget* parent = nullptr);
+    // `dismiss` closes the window (Done, or "Discard changes"); empty where nothing can be closed. Without a
+    // timer the refreshing state lasts on Qt timers.
+    AlertsView(AlertsModel& alerts, std::function<void()> dismiss = {}, std::shared_ptr<TaskTimer> timer = {},
+               QWidget* parent = nullptr);
 
     AlertsModel& alerts() const { return alerts_; }
     // Done: asks before dropping unsaved changes, else dismisses.
     void done();
     // The open confirmation, if any.
     QMessageBox* confirmation() const { return confirmation_; }
+    // Refresh shows that it asked again until the reload ends, and for a moment at least.
+    void refresh();
+    static constexpr double kRefreshingAtLeast = 0.6;
+    ChipButton* refreshButton() const { return refresh_; }
 
     // The options of the quality picker: 50, 55, … 100, then the current value when it is none of them.
     static std::vector<int> qualityOptions(int current);
@@ -56,7 +64,9 @@ private:
 
     AlertsModel& alerts_;
     std::function<void()> dismiss_;
+    std::shared_ptr<TaskTimer> timer_;
     QPointer<QMessageBox> confirmation_;
+    bool refreshing_ = false;
 
     ChipButton* refresh_ = nullptr;
     DetailLabel* error_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/LinkLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
+#include "Widgets/TaskTimer.hpp"
 
 #include "Acquisition/AlphaVantage.hpp"
 
@@ -20,7 +21,8 @@
 
 namespace orvanel {
 
-FeedSheet::FeedSheet(AppModel& model, QWidget* parent) : LibrarySheet(535, 19, parent), model_(model) {
+FeedSheet::FeedSheet(AppModel& model, std::shared_ptr<TaskTimer> timer, QWidget* parent)
+    : LibrarySheet(535, 19, parent), model_(model), timer_(timer ? std::move(timer) : std::make_shared<QtTaskTimer>(this)) {
     addTitle("Connect Alpha Vantage", "network");
     addText("Load a full daily history and save it on this computer. Reconnecting the same symbol refreshes its "
             "history. Provider plan limits and symbol coverage apply.",
@@ -128,28 +130,38 @@ void FeedSheet::load() {
     refresh();
     QPointer<FeedSheet> sheet(this);
     AppModel* model = &model_;
+    // The failure replaces the cleared line once the attempt has shown for its moment: one that fails as fast
+    // as the last one would otherwise read as the last one's message left in place.
+    auto failure = std::make_shared<std::string>();
+    auto showFailure = endAfterTaskAndAtLeast(*timer_, kLoadingAtLeast, [sheet, failure] {
+        if (sheet) sheet->finish(*failure);
+    });
+    auto end = [sheet, failure, showFailure](std::optional<std::string> failed) {
+        if (!failed) {
+            if (sheet) sheet->finish(std::nullopt);
+            return;
+        }
+        *failure = std::move(*failed);
+        showFailure();
+    };
     runInBackground(
         model,
         [form, http = model->providerClient(), baseURL = model->alphaVantageBaseURL()] {
             return quorla::AlphaVantage::fetch(form.symbol, form.name, form.category, form.trimmedKey(), *http, baseURL);
         },
-        [model, sheet, form](Outcome<quorla::Asset>& fetched) {
-            if (!fetched.ok()) {
-                if (sheet) sheet->finish(feedFailureText(fetched.error()));
-                return;
-            }
+        [model, end, form](Outcome<quorla::Asset>& fetched) {
+            if (!fetched.ok()) return end(feedFailureText(fetched.error()));
             // The key is kept before the history: a keyring that refuses it stops the load.
             if (form.remember) {
                 try {
                     APIKeyStore::save(model->secrets(), form.trimmedKey());
                 } catch (const std::exception& error) {
-                    if (sheet) sheet->finish(std::string(error.what()));
-                    return;
+                    return end(std::string(error.what()));
                 }
             }
-            model->store(std::move(fetched.get()), [model, sheet](std::optional<std::string> failure) {
-                if (!failure) model->setScreen(Screen::pattern);
-                if (sheet) sheet->finish(std::move(failure));
+            model->store(std::move(fetched.get()), [model, end](std::optional<std::string> failed) {
+                if (!failed) model->setScreen(Screen::pattern);
+                end(std::move(failed));
             });
         });
 }

@@ -7,6 +7,7 @@
 #include "Library/FeedForm.hpp"
 #endif
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@ class AppModel;
 class ChipButton;
 class DetailLabel;
 class PaintedText;
+class TaskTimer;
 
 // Loads one asset's full daily history from Alpha Vantage with the user's key (or the provider's public
 // sample), keeps the key in the system keyring when asked, saves the history and shows it on Pattern Match.
@@ -28,7 +30,10 @@ class PaintedText;
 class FeedSheet : public LibrarySheet {
     Q_OBJECT
 public:
-    explicit FeedSheet(AppModel& model, QWidget* parent = nullptr);
+    // Without a timer the loading state lasts on Qt timers.
+    explicit FeedSheet(AppModel& model, std::shared_ptr<TaskTimer> timer = {}, QWidget* parent = nullptr);
+    // A failed load shows as loading this long at least, so a quick failure is seen to be a new attempt.
+    static constexpr double kLoadingAtLeast = 0.6;
 
     FeedForm form() const;
     bool loading() const { return loading_; }
@@ -56,6 +61,7 @@ private:
     void finish(std::optional<std::string> failure);
 
     AppModel& model_;
+    std::shared_ptr<TaskTimer> timer_;
     bool loading_ = false;
     ChipButton* sample_;
     QLineEdit* key_;

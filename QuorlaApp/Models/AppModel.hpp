@@ -146,6 +146,8 @@ public:
     const std::set<std::string>& watchlist() const { return watchlist_; }
     bool busy() const { return busy_; }
     const std::string& status() const { return status_; }
+    // The full path of the file the status line names, when it names one.
+    const std::string& statusToolTip() const { return statusToolTip_; }
     const std::optional<std::string>& error() const { return error_; }
     bool showImport() const { return showImport_; }
     bool showFeed() const { return showFeed_; }
@@ -187,7 +189,7 @@ public:
     void setError(std::optional<std::string> value);
     // What an action did, for the status line: it stays when a scan that was running ends, and gives way
     // when the next scan starts.
-    void setStatus(std::string value);
+    void setStatus(std::string value, std::string toolTip = {});
     void setShowImport(bool value);
     void setShowFeed(bool value);
     void setShowYahoo(bool value);
@@ -356,6 +358,8 @@ private:
     std::optional<std::string> sharedSyncFailure_; // the status line's text for the last update, when it failed
     bool sharedSyncAsked_ = false;                  // the user waits for the run under way in the status line
     std::optional<std::string> actionStatus_;
+    std::string actionStatusToolTip_;
+    std::string statusToolTip_;
     std::string scanStatus_;
     bool syncing_ = false;
     std::string syncMessage_ = "Ready to download";

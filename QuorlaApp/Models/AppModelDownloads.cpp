@@ -14,6 +14,7 @@ namespace {
 struct DownloadRun {
     std::string message;
     bool paused = false;
+    bool failed = false; // the run as a whole
     std::optional<std::vector<std::string>> errors; // replaces the list when set
     std::vector<quorla::Asset> reloaded;
     std::optional<std::string> reloadFailure;
@@ -62,7 +63,11 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
                 }
                 guard->assign(guard->syncCompleted_, event.completed, Property::syncCompleted);
                 guard->assign(guard->syncTotal_, event.total, Property::syncTotal);
-                guard->assign(guard->syncMessage_, event.symbol + " \u00b7 " + event.message, Property::syncMessage);
+                // A wait for a provider's cooldown says what caused it: the refusal was shown only until then.
+                guard->assign(guard->syncMessage_,
+                              event.symbol + " \u00b7 " + event.message +
+                                  (event.waitReason.empty() ? std::string() : ": " + event.waitReason),
+                              Property::syncMessage);
             },
             Qt::QueuedConnection);
     };
@@ -82,6 +87,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             } catch (const quorla::CancellationError&) {
                 run.paused = true;
             } catch (const std::exception& error) {
+                run.failed = true;
                 run.message = error.what();
                 run.errors = std::vector<std::string>{error.what()};
             }
@@ -100,6 +106,13 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             if (run.paused)
                 run.message = "Paused. Completed downloads are saved; start again to resume." +
                               (syncErrors_.empty() ? std::string() : " " + std::to_string(syncErrors_.size()) + " failed.");
+            // The status line keeps the outcome after the queue's progress leaves the window, as an import's.
+            const auto failed = static_cast<int>(syncErrors_.size());
+            const std::string ended =
+                run.failed ? "Download failed: " + run.message
+                           : std::string(run.paused ? "Download paused: " : "Download finished: ") +
+                                 std::to_string(syncCompleted_ - failed) + " saved, " + std::to_string(failed) +
+                                 " failed";
             assign(syncMessage_, std::move(run.message), Property::syncMessage);
             if (run.reloadFailure) {
                 setError(*run.reloadFailure);
@@ -112,6 +125,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
                     recompute();
                 }
             }
+            setStatus(ended);
             assign(syncing_, false, Property::syncing);
         });
 }

@@ -4,6 +4,7 @@
 #include "Models/Background.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/MarketQuoteStore.hpp"
+#include "Models/SavedFileText.hpp"
 #include "Models/SharedHistorySync.hpp"
 
 #include "Acquisition/ZervNetworkError.hpp"
@@ -102,8 +103,9 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
         });
 }
 
-void AppModel::setStatus(std::string value) {
+void AppModel::setStatus(std::string value, std::string toolTip) {
     actionStatus_ = std::move(value);
+    actionStatusToolTip_ = std::move(toolTip);
     showStatus();
 }
 
@@ -113,6 +115,7 @@ void AppModel::setScanStatus(std::string value) {
 }
 
 void AppModel::showStatus() {
+    statusToolTip_ = actionStatus_ ? actionStatusToolTip_ : std::string();
     assign(status_, actionStatus_ ? *actionStatus_ : sharedSyncFailure_ ? *sharedSyncFailure_ : scanStatus_,
            Property::status);
 }
@@ -206,9 +209,9 @@ void AppModel::exportDatabase() {
             database->backup(destination);
             return true;
         },
-        [this](Outcome<bool>& outcome) {
+        [this, destination = *destination](Outcome<bool>& outcome) {
             if (outcome.ok())
-                setStatus("Database backup saved");
+                setStatus(savedFileText("Database backup saved", destination), destination.string());
             else
                 setError(describe(outcome.error()));
         });

@@ -56,16 +56,19 @@ void OnchainChartCanvas::drawInBackground(const Key& key) {
     stop_.request_stop();
     stop_ = std::stop_source();
     drawingKey_ = key;
+    const std::stop_token stop = stop_.get_token();
     runInBackground(
         this,
-        [drawing = drawing_, key, stop = stop_.get_token()] {
+        [drawing = drawing_, key, stop] {
             if (stop.stop_requested()) return QImage();
             const auto items = drawing(QSizeF(key.size));
             if (stop.stop_requested()) return QImage();
             return chartImage(items, key.size, key.pixelRatio, QColor::fromRgba(key.background), key.dark);
         },
-        [this, key](Outcome<QImage>& outcome) {
-            if (drawingKey_ != key) return;
+        // Known by its own stop token, not its key: a stopped drawing of the same key as the current one
+        // must not take the current one's place.
+        [this, key, stop](Outcome<QImage>& outcome) {
+            if (stop.stop_requested()) return;
             drawingKey_.reset();
             if (!outcome.ok() || outcome.get().isNull()) return;
             image_ = std::move(outcome.get());

@@ -346,14 +346,11 @@ void OnchainView::refreshFeed() {
     refreshing_ = true;
     scheduleRefresh();
     const QPointer<OnchainView> guard(this);
-    // The refreshing state ends with the later of the task and the shortest time it shows.
-    const auto remaining = std::make_shared<int>(2);
-    const auto partDone = [guard, remaining] {
-        if (--*remaining > 0 || !guard) return;
+    const auto partDone = endAfterTaskAndAtLeast(*timer_, kRefreshingAtLeast, [guard] {
+        if (!guard) return;
         guard->refreshing_ = false;
         guard->scheduleRefresh();
-    };
-    timer_->after(kRefreshingAtLeast, partDone);
+    });
     // Its own task: no other task's stop reaches its loads.
     store_.load(request_, {}, [guard, partDone] {
         // The feed load finishes without the screen; the detail step needs it.

@@ -1,6 +1,7 @@
 #include "Shell/ChartShareSheet.hpp"
 
 #include "Models/FileChooser.hpp"
+#include "Models/SavedFileText.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/SystemColors.hpp"
 
@@ -99,9 +100,12 @@ ChartShareSheet::ChartShareSheet(ChartShareSnapshot snapshot, ChartShareServices
 
 QString ChartShareSheet::status() const { return status_->text(); }
 
-void ChartShareSheet::setMessage(const QString& message) {
+QString ChartShareSheet::statusToolTip() const { return status_->toolTip(); }
+
+void ChartShareSheet::setMessage(const QString& message, const QString& toolTip) {
     message_ = message;
     status_->setText(message_.isEmpty() ? QStringLiteral("Nothing is posted automatically.") : message_);
+    status_->setToolTip(toolTip);
 }
 
 void ChartShareSheet::captionChanged() {
@@ -120,8 +124,11 @@ void ChartShareSheet::save() {
     QSaveFile file(QString::fromStdString(chosen->string()));
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(snapshot_.png) == snapshot_.png.size() &&
                        file.commit();
-    setMessage(saved ? QStringLiteral("Chart saved.")
-                     : QStringLiteral("Could not save the chart. Choose a writable folder."));
+    if (saved)
+        setMessage(QString::fromStdString(savedFileText("Chart saved", *chosen)) + QLatin1Char('.'),
+                   QString::fromStdString(chosen->string()));
+    else
+        setMessage(QStringLiteral("Could not save the chart. Choose a writable folder."));
 }
 
 bool ChartShareSheet::copy() {

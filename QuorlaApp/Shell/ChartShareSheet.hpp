@@ -37,12 +37,13 @@ public:
     QAbstractButton* copyAndOpenButton() const { return copyAndOpen_; }
     QLabel* longCaptionWarning() const { return warning_; }
     QString status() const;
+    QString statusToolTip() const;
 
 private:
     void save();
     bool copy();
     void copyAndOpen();
-    void setMessage(const QString& message);
+    void setMessage(const QString& message, const QString& toolTip = {});
     void captionChanged();
 
     ChartShareSnapshot snapshot_;

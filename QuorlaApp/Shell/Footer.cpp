@@ -32,7 +32,7 @@ private:
 } // namespace
 
 FooterContent footerContent(Screen screen, bool busy, bool syncing, const std::string& syncMessage,
-                            const std::string& status, bool demoMode) {
+                            const std::string& status, bool demoMode, const std::string& statusToolTip) {
     FooterContent content;
     content.working = busy || syncing;
     content.showsViewDownload = syncing;
@@ -41,6 +41,7 @@ FooterContent footerContent(Screen screen, bool busy, bool syncing, const std::s
         content.note = QString::fromUtf8("HOURLY POOL DATA \u00b7 RESEARCH ONLY");
     } else {
         content.message = QString::fromStdString(syncing ? syncMessage : status);
+        if (!syncing) content.messageToolTip = QString::fromStdString(statusToolTip);
         content.note = QString::fromUtf8(demoMode ? "DEMO \u00b7 SIMULATED PRICES" : "DAILY CLOSES \u00b7 RESEARCH ONLY");
     }
     return content;
@@ -75,8 +76,9 @@ QWidget* Footer::viewDownloadButton() const { return viewDownload_; }
 
 void Footer::refresh() {
     content_ = footerContent(model_.screen(), model_.busy(), model_.syncing(), model_.syncMessage(), model_.status(),
-                             model_.demoMode());
+                             model_.demoMode(), model_.statusToolTip());
     message_->setText(content_.message);
+    message_->setToolTip(content_.messageToolTip);
     note_->setText(content_.note);
     viewDownload_->setVisible(content_.showsViewDownload);
     dot_->update();

@@ -17,12 +17,13 @@ class PaintedText;
 struct FooterContent {
     bool working = false; // orange dot, else mint
     QString message;
+    QString messageToolTip;
     bool showsViewDownload = false;
     QString note;
 };
 
 FooterContent footerContent(Screen screen, bool busy, bool syncing, const std::string& syncMessage,
-                            const std::string& status, bool demoMode);
+                            const std::string& status, bool demoMode, const std::string& statusToolTip = {});
 
 // The status line under every screen.
 class Footer : public QWidget {

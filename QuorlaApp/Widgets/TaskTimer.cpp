@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace orvanel {
 
@@ -17,6 +18,15 @@ void QtTaskTimer::after(double seconds, std::function<void()> fire) {
         fire();
     });
     timer->start(std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000))));
+}
+
+std::function<void()> endAfterTaskAndAtLeast(TaskTimer& timer, double seconds, std::function<void()> end) {
+    auto remaining = std::make_shared<int>(2);
+    auto partDone = [remaining, end = std::move(end)] {
+        if (--*remaining == 0) end();
+    };
+    timer.after(seconds, partDone);
+    return partDone;
 }
 
 } // namespace orvanel

@@ -29,4 +29,8 @@ private:
     QObject* context_;
 };
 
+// A state that shows until a task ends, and for `seconds` at least, so a fast task is still seen to run:
+// `end` is called once both the returned function has been called and the time has passed.
+std::function<void()> endAfterTaskAndAtLeast(TaskTimer& timer, double seconds, std::function<void()> end);
+
 } // namespace orvanel

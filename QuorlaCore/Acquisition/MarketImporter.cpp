@@ -60,16 +60,24 @@ void MarketImporter::wait(double seconds, CancellationToken token) {
     }
 }
 
-Asset MarketImporter::fetch(const MarketSymbol& symbol, const std::function<void(const std::string&)>& report,
-                            CancellationToken token) {
+Asset MarketImporter::fetch(const MarketSymbol& symbol, const Report& report, CancellationToken token) {
+    const auto deferred = [&](std::string reason) {
+        cooldown_.emplace(symbol.symbol, std::move(reason));
+        return cooldown_->second;
+    };
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (token.stop_requested()) throw CancellationError();
         const double delay = store_.reserveRequest(minimumGap_, clock_.now());
+        // Another instrument's refusal is named with it.
+        const auto booked = std::exchange(cooldown_, std::nullopt);
         if (delay > 0) {
-            report("Waiting " + wholeSecondsUp(delay) + "s before the next request");
+            const std::string reason =
+                !booked ? std::string()
+                        : (booked->first == symbol.symbol ? std::string() : booked->first + ": ") + booked->second;
+            report("Waiting " + wholeSecondsUp(delay) + "s before the next request", reason);
             wait(delay, token);
         }
-        report("Downloading " + symbol.yahoo + " · attempt " + std::to_string(attempt + 1));
+        report("Downloading " + symbol.yahoo + " · attempt " + std::to_string(attempt + 1), {});
 
         HttpResponse response;
         try {
@@ -79,7 +87,7 @@ Asset MarketImporter::fetch(const MarketSymbol& symbol, const std::function<void
             if (attempt == kAttempts - 1) throw;
             const int backoff = 15 << attempt;
             store_.deferRequests(backoff, clock_.now());
-            report("Network error; retrying in " + std::to_string(backoff) + "s");
+            report(deferred("Network error; retrying in " + std::to_string(backoff) + "s"), {});
             continue;
         }
 
@@ -92,9 +100,10 @@ Asset MarketImporter::fetch(const MarketSymbol& symbol, const std::function<void
         // Booked before the attempt limit is checked, so the last refusal still holds back later requests.
         store_.deferRequests(*cooldown, clock_.now());
         if (attempt == kAttempts - 1)
-            throw DataError::invalid("Yahoo HTTP " + std::to_string(status) +
-                                     "; retry limit reached. History kept; provider cooldown persists.");
-        report("Yahoo HTTP " + std::to_string(status) + "; cooling down for " + wholeSecondsUp(*cooldown) + "s");
+            throw DataError::invalid(deferred("Yahoo HTTP " + std::to_string(status) +
+                                              "; retry limit reached. History kept; provider cooldown persists."));
+        report(deferred("Yahoo HTTP " + std::to_string(status) + "; cooling down for " + wholeSecondsUp(*cooldown) + "s"),
+               {});
     }
     throw DataError::invalid("Yahoo download ended without a reply."); // not reached: the last attempt throws
 }
@@ -125,8 +134,8 @@ SyncSummary MarketImporter::sync(const std::vector<MarketSymbol>& symbols, bool 
 
         try {
             store_.log(id, "running", "Fetching full daily history");
-            const auto report = [&](const std::string& message) {
-                progress(SyncEvent{index, total, symbol.symbol, message, std::nullopt});
+            const auto report = [&](const std::string& message, const std::string& waitReason) {
+                progress(SyncEvent{index, total, symbol.symbol, message, std::nullopt, waitReason});
             };
             Asset asset = fetch(symbol, report, token);
             store_.replace(asset, true);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorla {
@@ -49,8 +50,8 @@ public:
                                             Date now);
 
 private:
-    Asset fetch(const MarketSymbol& symbol, const std::function<void(const std::string&)>& report,
-                CancellationToken token);
+    using Report = std::function<void(const std::string& message, const std::string& waitReason)>;
+    Asset fetch(const MarketSymbol& symbol, const Report& report, CancellationToken token);
     void wait(double seconds, CancellationToken token);
 
     HistoryStore& store_;
@@ -59,6 +60,8 @@ private:
     ImportClock& clock_;
     std::string yahooBaseURL_;
     std::mutex running_;
+    // What booked the cooldown the next request waits for: the instrument and its refusal.
+    std::optional<std::pair<std::string, std::string>> cooldown_;
 };
 
 } // namespace quorla

@@ -17,6 +17,9 @@ struct SyncEvent {
     std::string message;
     // The stored history of a cache event, the downloaded one of a saved event.
     std::optional<Asset> asset;
+    // Why a wait for the next request lasts beyond the pacing: the refusal or failure of this run that put the
+    // provider's cooldown in place; empty when the run booked none since its last wait.
+    std::string waitReason;
 };
 
 } // namespace quorla

@@ -4,6 +4,7 @@
 
 #include "LibraryViewSupport.hpp"
 
+#include "App/FakeTaskTimer.hpp"
 #include "App/MemorySecrets.hpp"
 #include "Store/HistoryStore.hpp"
 #include "Support/CurlHttpClient.hpp"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cstdlib>
@@ -29,12 +31,14 @@ const auto* const applicationEnvironment = ::testing::AddGlobalTestEnvironment(n
 
 // The provider's "/query" endpoint over HTTPS: IBM answers with a real daily history, USDT with two days of a
 // stablecoin, NOPE is unknown (404), BUSY is rate-limited (429) and HTML answers with a web page. While
-// `holding`, every answer waits.
+// `holding`, every answer waits; while `refusing`, every answer is 429. Time on the sheets' timer moves only
+// as the test says.
 struct FeedFixture {
     quorla::test::LoopbackServer provider{quorla::test::LoopbackServer::Scheme::https};
     quorla::test::TempDir root;
     std::shared_ptr<test::MemorySecrets> secrets = std::make_shared<test::MemorySecrets>();
-    std::atomic<bool> holding{false};
+    std::atomic<bool> holding{false}, refusing{false};
+    std::shared_ptr<test::FakeTimer> timer = std::make_shared<test::FakeTimer>(quorla::Date{0});
     std::unique_ptr<AppModel> model;
 
     // The real keyring when `keyring` is set, else the one in memory.
@@ -48,15 +52,15 @@ struct FeedFixture {
             }
             while (holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto symbol = request.get_param_value("symbol");
-            if (symbol == "IBM") {
+            if (refusing || symbol == "BUSY") {
+                response.status = 429;
+            } else if (symbol == "IBM") {
                 response.set_content(ibm, "application/json");
             } else if (symbol == "USDT") {
                 response.set_content(R"j({"Meta Data": {"1. Information": "Daily Prices and Volumes for Digital Currency"},
                     "Time Series (Digital Currency Daily)": {"2024-01-03": {"4a. close (USD)": "1.0002"},
                                                             "2024-01-02": {"4a. close (USD)": "0.9998"}}})j",
                                      "application/json");
-            } else if (symbol == "BUSY") {
-                response.status = 429;
             } else if (symbol == "HTML") {
                 response.set_content("<html><body>Service unavailable</body></html>", "text/html");
             } else {
@@ -83,7 +87,7 @@ struct FeedFixture {
     // A shown sheet with the given form values.
     std::unique_ptr<FeedSheet> sheet(const QString& key, const QString& symbol,
                                      quorla::AssetClass category = quorla::AssetClass::stocks, bool remember = false) {
-        auto sheet = std::make_unique<FeedSheet>(*model);
+        auto sheet = std::make_unique<FeedSheet>(*model, timer);
         sheet->keyField()->setText(key);
         sheet->symbolField()->setText(symbol);
         sheet->categoryPicker()->setCurrentIndex(sheet->categoryPicker()->findData(static_cast<int>(category)));
@@ -92,12 +96,18 @@ struct FeedFixture {
         return sheet;
     }
 
+    // The sheet's load has ended, a failure shown after its moment.
+    bool finished(const FeedSheet& sheet) {
+        timer->advance(FeedSheet::kLoadingAtLeast);
+        return test::waitFor([&] { return !sheet.loading(); });
+    }
+
 private:
     std::mutex mutex_;
     std::vector<std::string> targets_;
 };
 
-bool finished(const FeedSheet& sheet) { return test::waitFor([&] { return !sheet.loading(); }); }
+
 
 TEST(FeedSheet, OpensWithTheStoredKeyMaskedAndRememberedAndOffersNoIndexes) {
     struct Case {
@@ -167,7 +177,7 @@ TEST(FeedSheet, PublicSampleLoadsIbmAndLeavesTheKeyringAlone) {
     EXPECT_EQ(sheet.nameField()->text(), "IBM");
     EXPECT_EQ(pickedAssetClass(*sheet.categoryPicker()), quorla::AssetClass::stocks);
     EXPECT_FALSE(sheet.rememberBox()->isChecked());
-    ASSERT_TRUE(finished(sheet));
+    ASSERT_TRUE(f.finished(sheet));
 
     EXPECT_EQ(sheet.message(), std::nullopt);
     EXPECT_FALSE(sheet.isVisible());
@@ -212,7 +222,7 @@ TEST(FeedSheet, FailuresShowInTheSheetAndKeepNothing) {
         auto sheet = f.sheet(c.key, c.symbol, c.category, true);
         ASSERT_TRUE(sheet->connectButton()->isEnabled()) << c.symbol.toStdString();
         sheet->connectButton()->click();
-        ASSERT_TRUE(finished(*sheet));
+        ASSERT_TRUE(f.finished(*sheet));
         EXPECT_EQ(sheet->message(), std::optional<QString>(QString::fromStdString(c.message))) << c.symbol.toStdString();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_TRUE(sheet->connectButton()->isEnabled());
@@ -227,7 +237,7 @@ TEST(FeedSheet, FailuresShowInTheSheetAndKeepNothing) {
     FeedFixture f;
     auto sheet = f.sheet("user-key", "wti", quorla::AssetClass::commodities);
     sheet->connectButton()->click();
-    ASSERT_TRUE(finished(*sheet));
+    ASSERT_TRUE(f.finished(*sheet));
     ASSERT_EQ(f.targets().size(), 1u);
     EXPECT_EQ(f.targets().front(), "/query?apikey=user-key&function=WTI&interval=daily");
     EXPECT_EQ(sheet->message(), std::optional<QString>(QString::fromStdString(httpError)));
@@ -235,9 +245,40 @@ TEST(FeedSheet, FailuresShowInTheSheetAndKeepNothing) {
         test::RenderAppearance appearance(dark);
         auto failed = f.sheet("user-key", "BUSY");
         failed->connectButton()->click();
-        ASSERT_TRUE(finished(*failed));
+        ASSERT_TRUE(f.finished(*failed));
         test::render(*failed, "feed-sheet-failure", dark);
     }
+}
+
+// After a failure, the sample (or any new attempt) clears the old message and shows itself loading for a moment at
+// least before its own outcome, even when it fails at once with the same text.
+TEST(FeedSheet, ANewAttemptClearsThePreviousFailureFirst) {
+    const QString httpError = "The data provider returned an HTTP error. Try again later.";
+    FeedFixture f;
+    f.refusing = true;
+    auto sheet = f.sheet("user-key", "IBM");
+    sheet->connectButton()->click();
+    ASSERT_TRUE(f.finished(*sheet));
+    ASSERT_EQ(sheet->message(), httpError);
+
+    sheet->sampleButton()->click();
+    EXPECT_TRUE(sheet->loading());
+    EXPECT_EQ(sheet->message(), std::nullopt);
+    // The sample's request has been refused and its failure delivered; the attempt still shows.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.targets().size(), 2u);
+    EXPECT_TRUE(sheet->loading());
+    EXPECT_EQ(sheet->message(), std::nullopt);
+    EXPECT_EQ(sheet->connectButton()->text(), "Loading daily history\u2026");
+    for (const bool dark : {false, true}) {
+        test::RenderAppearance appearance(dark);
+        test::render(*sheet, "feed-sheet-sample-after-failure", dark);
+    }
+    f.timer->advance(FeedSheet::kLoadingAtLeast);
+    EXPECT_FALSE(sheet->loading());
+    EXPECT_EQ(sheet->message(), httpError);
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 // The running load keeps the values it started with, the sheet cannot be closed until it ends, and the key
@@ -272,7 +313,7 @@ TEST(FeedSheet, RunningLoadKeepsItsValuesAndTheSheetOpen) {
 
     EXPECT_EQ(f.secrets->writes, 0);
     f.holding = false;
-    ASSERT_TRUE(finished(*sheet));
+    ASSERT_TRUE(f.finished(*sheet));
     EXPECT_EQ(sheet->message(), std::nullopt);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(f.targets().front(),
@@ -288,7 +329,7 @@ TEST(FeedSheet, RunningLoadKeepsItsValuesAndTheSheetOpen) {
     // A second load of the same symbol replaces it; one entry stays.
     auto again = f.sheet("user-key-4711", "IBM");
     again->connectButton()->click();
-    ASSERT_TRUE(finished(*again));
+    ASSERT_TRUE(f.finished(*again));
     EXPECT_EQ(f.model->savedAssets().size(), 1u);
     EXPECT_EQ(f.model->savedAssets().front().name, "IBM");
 }
@@ -308,7 +349,7 @@ TEST(FeedSheet, RefusedKeyringStoresNothing) {
         f.secrets->failWrites = true;
         auto sheet = f.sheet("new-key", "IBM", quorla::AssetClass::stocks, true);
         sheet->connectButton()->click();
-        ASSERT_TRUE(finished(*sheet));
+        ASSERT_TRUE(f.finished(*sheet));
         EXPECT_EQ(sheet->message(), std::optional<QString>(c.message));
         EXPECT_EQ(f.targets().size(), 1u);
         EXPECT_TRUE(f.model->savedAssets().empty());
@@ -323,7 +364,7 @@ TEST(FeedSheet, StoreRefusalAfterTheFetchKeepsTheSavedKey) {
     FeedFixture f;
     auto sheet = f.sheet("user-key", "usdt", quorla::AssetClass::crypto, true);
     sheet->connectButton()->click();
-    ASSERT_TRUE(finished(*sheet));
+    ASSERT_TRUE(f.finished(*sheet));
     EXPECT_EQ(sheet->message(),
               std::optional<QString>("Stablecoins are excluded from the screener and projection match pool."));
     EXPECT_EQ(f.targets(), (std::vector<std::string>{
@@ -341,7 +382,7 @@ TEST(FeedSheet, RealKeyringWhenOneRuns) {
     const std::string key = "feed-check-" + std::to_string(QDateTime::currentMSecsSinceEpoch());
     auto sheet = f.sheet(QString::fromStdString(" " + key + " "), "IBM", quorla::AssetClass::stocks, true);
     sheet->connectButton()->click();
-    ASSERT_TRUE(finished(*sheet));
+    ASSERT_TRUE(f.finished(*sheet));
     EXPECT_EQ(sheet->message(), std::nullopt);
     EXPECT_EQ(f.model->savedAssets().size(), 1u);
 

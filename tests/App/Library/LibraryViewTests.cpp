@@ -1,8 +1,11 @@
 #include "Library/AssetTable.hpp"
 #include "Library/LibraryView.hpp"
 #include "Library/QueueProgressBar.hpp"
+#include "Library/YahooSelection.hpp"
+#include "Library/YahooSheet.hpp"
 #include "Models/AppModel.hpp"
 #include "Shell/ContentView.hpp"
+#include "Shell/Footer.hpp"
 #include "Widgets/ChoiceButton.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
@@ -18,6 +21,8 @@
 
 #include "App/PreparedChooser.hpp"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTest>
@@ -192,28 +197,36 @@ TEST(LibraryView, ButtonsRaiseTheirSheetsAndRunTheModel) {
 
     f.chooser.nextSave = f.root / "backup.sqlite";
     view.backupButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved"; })) << f.model->status();
+    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved as \u201cbackup.sqlite\u201d"; }))
+        << f.model->status();
     EXPECT_EQ(quorla::HistoryStore(f.root / "backup.sqlite", true).allAssets().size(), 1u);
 }
 
-// A backup that ends while a scan runs still says so once the scan is done; the next scan's word follows it.
+// A backup that ends while a scan runs still says so once the scan is done, naming the file it wrote with its
+// full path in the tooltip; the next scan's word follows it.
 TEST(LibraryView, AFinishedBackupOutlastsTheScanThatWasRunning) {
     LibraryFixture f({history(quorla::AssetClass::stocks, "AAPL", 30, "CSV import"),
                       history(quorla::AssetClass::stocks, "MSFT", 30, "CSV import")});
     LibraryView view(*f.model);
+    Footer footer(*f.model);
     *f.holdScreening = true;
     view.workspaceSegments()[0]->click(); // the demo workspace, screened while the backup runs
     ASSERT_TRUE(f.model->busy());
     f.chooser.nextSave = f.root / "backup.sqlite";
+    const QString saved = QString::fromUtf8("Database backup saved as \u201cbackup.sqlite\u201d");
+    const QString path = QString::fromStdString((f.root / "backup.sqlite").string());
     view.backupButton()->click();
-    ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved"; })) << f.model->status();
+    ASSERT_TRUE(test::waitFor([&] { return footer.content().message == saved; })) << f.model->status();
+    EXPECT_EQ(footer.content().messageToolTip, path);
     *f.holdScreening = false;
     ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
-    EXPECT_EQ(f.model->status(), "Database backup saved");
+    EXPECT_EQ(footer.content().message, saved);
+    EXPECT_EQ(footer.content().messageToolTip, path);
 
     view.workspaceSegments()[1]->click();
     ASSERT_TRUE(test::waitFor([&] { return !f.model->busy(); }));
     EXPECT_EQ(f.model->status(), "2 assets \u00b7 scan complete");
+    EXPECT_EQ(footer.content().messageToolTip, QString());
 }
 
 TEST(LibraryView, WorkspacePickerIsOffWhileAScanRuns) {
@@ -267,6 +280,72 @@ TEST(LibraryView, CoverageNotesArePlainTextAndCollapsed) {
     EXPECT_TRUE(view.notesList()->isHidden());
 }
 
+// Yahoo's chart endpoint over loopback HTTPS, with the queue's time passing only as it sleeps: every symbol but
+// NOPE answers with MSFT's recorded history; NOPE is unknown.
+struct YahooLoopback {
+    quorla::test::LoopbackServer server{quorla::test::LoopbackServer::Scheme::https};
+    std::shared_ptr<test::SteppedClock> clock = std::make_shared<test::SteppedClock>();
+
+    YahooLoopback() {
+        const auto msft = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"));
+        server.server().Get(R"(/v8/finance/chart/([^/]+))",
+                            [msft](const httplib::Request& request, httplib::Response& response) {
+                                if (request.matches[1] == "NOPE") response.status = 404;
+                                else response.set_content(msft, "application/json");
+                            });
+        server.start();
+    }
+    void serve(AppModelEnvironment& environment) {
+        environment.http = std::make_shared<quorla::CurlHttpClient>(
+            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
+        environment.yahooBaseURL = server.url();
+        environment.importClock = clock;
+    }
+};
+
+// A queue sent to the background with "Continue in background" says how it ended in the status line, and the
+// word stays there after the scan it starts, as an import's does.
+TEST(LibraryView, AQueueThatEndsInTheBackgroundSaysHowInTheStatusLine) {
+    const struct {
+        const char* name;
+        const char* symbols;
+        bool stopped;
+        const char* said;
+    } cases[] = {
+        {"finished", "MSFT, NOPE", false, "Download finished: 1 saved, 1 failed"},
+        {"paused", "MSFT, AAPL", true, "Download paused: 1 saved, 0 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        YahooLoopback yahoo;
+        yahoo.clock->holding = c.stopped;
+        LibraryFixture f({}, [&](AppModelEnvironment& environment) { yahoo.serve(environment); });
+        f.model->setScreen(Screen::library);
+        ContentView window(*f.model);
+        window.resize(1500, 960);
+        window.show();
+        auto* footer = window.findChild<Footer*>();
+        ASSERT_NE(footer, nullptr);
+        {
+            YahooSheet sheet(*f.model, &window);
+            sheet.modePicker()->setCurrentIndex(sheet.modePicker()->findData(QString(kCustomSymbolsMode)));
+            sheet.symbolsField()->setText(c.symbols);
+            sheet.show();
+            sheet.downloadButton()->click();
+            ASSERT_TRUE(f.model->syncing());
+            ASSERT_EQ(sheet.closeButton()->text(), "Continue in background");
+            sheet.closeButton()->click();
+        }
+        if (c.stopped) {
+            ASSERT_TRUE(test::waitFor([&] { return yahoo.clock->sleeps >= 1 && f.model->syncCompleted() == 1; }));
+            f.model->stopYahooSync();
+        }
+        ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing() && !f.model->busy(); }));
+        EXPECT_EQ(footer->content().message.toStdString(), c.said);
+        if (!c.stopped) renderLibrary(*f.model, "library-after-background-queue");
+    }
+}
+
 TEST(LibraryView, ProgressPanelFollowsTheDownloadQueue) {
     // An empty queue still runs: its total of 0 shows as 0 of 1.
     {
@@ -281,20 +360,10 @@ TEST(LibraryView, ProgressPanelFollowsTheDownloadQueue) {
         EXPECT_TRUE(view.progressPanel()->isHidden());
     }
     // A held queue over loopback HTTPS: one symbol done, the next one waits.
-    quorla::test::LoopbackServer yahoo{quorla::test::LoopbackServer::Scheme::https};
-    const auto msft = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"));
-    yahoo.server().Get(R"(/v8/finance/chart/([^/]+))", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(msft, "application/json");
-    });
-    yahoo.start();
-    auto clock = std::make_shared<test::SteppedClock>();
+    YahooLoopback yahoo;
+    auto& clock = yahoo.clock;
     clock->holding = true;
-    LibraryFixture f({}, [&](AppModelEnvironment& environment) {
-        environment.http = std::make_shared<quorla::CurlHttpClient>(
-            quorla::CurlHttpClient::Options{quorla::test::LoopbackServer::certificateFile()});
-        environment.yahooBaseURL = yahoo.url();
-        environment.importClock = clock;
-    });
+    LibraryFixture f({}, [&](AppModelEnvironment& environment) { yahoo.serve(environment); });
     LibraryView view(*f.model);
     f.model->startYahooSync({quorla::MarketSymbol{"MSFT", "MSFT", quorla::AssetClass::stocks, "MSFT"},
                              quorla::MarketSymbol{"AAPL", "AAPL", quorla::AssetClass::stocks, "AAPL"}},

@@ -1,5 +1,6 @@
 #include "Library/YahooSelection.hpp"
 #include "Library/YahooSheet.hpp"
+#include "Shell/ContentView.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
 
@@ -15,7 +16,9 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace orvanel {
 namespace {
@@ -75,6 +78,18 @@ struct YahooFixture {
         return sheet;
     }
 };
+
+// Pixels in the colour's hue, which the style shades lighter and darker.
+int colouredPixels(const QImage& image, QColor colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int apart = std::abs(pixel.hsvHue() - colour.hsvHue());
+            if (pixel.hsvSaturation() >= 60 && std::min(apart, 360 - apart) <= 12) ++count;
+        }
+    return count;
+}
 
 std::vector<std::string> errorTexts(const YahooSheet& sheet) {
     std::vector<std::string> texts;
@@ -161,6 +176,60 @@ TEST(YahooSheet, TooManyRequestsCoolsDownAndThenSaves) {
     EXPECT_TRUE(sheet->errorList()->isHidden());
     ASSERT_EQ(f.model->savedAssets().size(), 1u);
     EXPECT_EQ(f.model->savedAssets().front().source, "Yahoo Finance");
+}
+
+// A wait for a cooldown says which refusal put it in place, also when an earlier instrument's did; the pacing's
+// own wait names nothing. A queue in which every instrument failed shows its bar in the failure colour.
+TEST(YahooSheet, AWaitSaysWhyAndAQueueThatSavedNothingShowsNoSuccess) {
+    const struct {
+        int refusals;
+        const char* symbols;
+        std::string waiting;
+        bool savedNothing;
+    } cases[] = {
+        {1, "MSFT", "MSFT \u00b7 Waiting 60s before the next request: Yahoo HTTP 429; cooling down for 60s", false},
+        {4, "MSFT, NOPE",
+         "NOPE \u00b7 Waiting 480s before the next request: MSFT: Yahoo HTTP 429; retry limit reached. History kept; "
+         "provider cooldown persists.",
+         true},
+        {0, "MSFT, NOPE", "NOPE \u00b7 Waiting 10s before the next request", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        YahooFixture f;
+        f.refusals = c.refusals;
+        // The single refusal's cooldown holds the queue while the sheet and the Data Library show it.
+        const bool shown = c.refusals == 1;
+        if (shown) f.clock->holdingFrom = 1;
+        auto sheet = f.sheet(c.symbols);
+        sheet->downloadButton()->click();
+        if (shown) {
+            ASSERT_TRUE(test::waitFor([&] { return f.clock->sleeps >= 1 && f.model->syncMessage() == c.waiting; }))
+                << f.model->syncMessage();
+            f.model->setScreen(Screen::library);
+            for (const bool dark : {false, true}) {
+                test::RenderAppearance appearance(dark);
+                test::render(*sheet, "yahoo-sheet-cooldown", dark);
+                for (const QSize size : {QSize(1500, 960), QSize(1200, 780)}) {
+                    ContentView window(*f.model);
+                    window.resize(size);
+                    test::render(window, "library-cooldown-" + std::to_string(size.width()), dark);
+                }
+            }
+        }
+        f.clock->holdingFrom = std::numeric_limits<int>::max();
+        ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing(); }));
+        EXPECT_NE(std::find(f.messages.begin(), f.messages.end(), c.waiting), f.messages.end());
+        for (const bool dark : {false, true}) {
+            test::RenderAppearance appearance(dark);
+            YahooSheet reopened(*f.model);
+            reopened.show();
+            EXPECT_EQ(reopened.progressBar()->value(), reopened.progressBar()->maximum());
+            const QImage bar = reopened.progressBar()->grab().toImage();
+            EXPECT_EQ(colouredPixels(bar, Palette::down.resolve()) > 0, c.savedNothing) << dark;
+            if (c.savedNothing) test::render(reopened, "yahoo-sheet-all-failed", dark);
+        }
+    }
 }
 
 TEST(YahooSheet, StopPausesTheQueueAndAReopenedSheetSaysSo) {

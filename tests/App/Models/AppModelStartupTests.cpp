@@ -520,7 +520,8 @@ TEST(AppModelBackup, CopiesALiveDatabase) {
     // for the backup's own word as it is said.
     bool saved = false;
     QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Property property) {
-        if (property == AppModel::Property::status && model->status() == "Database backup saved") saved = true;
+        if (property == AppModel::Property::status && model->status() == "Database backup saved as \u201cquorla-history.sqlite\u201d")
+            saved = true;
     });
     model->exportDatabase();
     ASSERT_TRUE(waitUntil([&] { return saved || model->error(); }));

@@ -60,6 +60,7 @@ TEST(DownloadRun, BusyLockKeepsTheDemoWorkspace) {
     ASSERT_TRUE(test::waitUntil([&] { return !f.model->syncing(); }));
     EXPECT_EQ(f.model->syncErrors(), std::vector<std::string>{f.model->syncMessage()});
     EXPECT_FALSE(f.model->syncMessage().empty());
+    EXPECT_EQ(f.model->status(), "Download failed: " + f.model->syncMessage());
     EXPECT_TRUE(f.model->demoMode());
     EXPECT_EQ(f.model->assets().front().id(), "Stocks:DEMO");
 }

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace orvanel {
@@ -385,6 +386,40 @@ TEST(OnchainView, ALongHistoryIsDrawnOffTheInterfaceThreadAsItWasPainted) {
     QApplication::setPalette(standardPalette(false));
 }
 
+// A chart whose first drawing waits until the test lets it go on.
+class FirstDrawingHeld {
+public:
+    ~FirstDrawingHeld() {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    OnchainChartCanvas::Drawing drawing() {
+        return [this](QSizeF) {
+            std::unique_lock lock(mutex_);
+            if (!entered_) {
+                entered_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return released_; });
+            }
+            return std::vector<ChartItem>{};
+        };
+    }
+    bool entered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false, released_ = false;
+};
+
 // A chart still being drawn when its size or token changes, or its view goes, is never shown.
 TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
     const auto drawing = [](Screen& screen) {
@@ -432,6 +467,41 @@ TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
+    // A → B → A: the stopped drawing for A ends after the one for A asked again, which is shown all the same.
+    std::optional<AppearanceState::ScopedOverride> appearance;
+    const std::pair<const char*, std::function<void(QWidget&, bool away)>> changes[] = {
+        {"a width that comes back", [](QWidget& chart, bool away) { chart.resize(away ? 880 : 900, chart.height()); }},
+        {"an appearance that comes back",
+         [&](QWidget&, bool away) {
+             appearance.reset();
+             if (away) appearance.emplace(true);
+             QApplication::setPalette(standardPalette(away));
+         }},
+    };
+    // One pool thread, held by the first drawing: the drawings asked for meanwhile end after it, in order. The
+    // chart is kept lower than the height from which painting splits its fills over the same pool.
+    auto* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        FirstDrawingHeld held;
+        OnchainChartCanvas chart(held.drawing(), 60, true);
+        chart.resize(900, 60);
+        chart.show();
+        ASSERT_TRUE(test::processEventsUntil([&] { return held.entered(); }, 20000));
+        for (const bool away : {true, false}) {
+            change(chart, away);
+            chart.repaint();
+            EXPECT_FALSE(chart.ready());
+        }
+        held.release();
+        pool->waitForDone();
+        QCoreApplication::processEvents();
+        // Shown with nothing else asking for a repaint.
+        EXPECT_TRUE(chart.ready());
+    }
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(OnchainView, RendersInBothAppearances) {

@@ -2,17 +2,23 @@
 #include "Alerts/AlertsSheet.hpp"
 #include "Alerts/AlertsView.hpp"
 #include "Models/AlertsModel.hpp"
+#include "Widgets/PaintedControls.hpp"
+#include "Widgets/StandardPalette.hpp"
 
 #include "ShellTestSupport.hpp"
 #include "UrlCatcher.hpp"
 
 #include "App/EventLoop.hpp"
+#include "App/FakeTaskTimer.hpp"
 #include "App/MemorySecrets.hpp"
 #include "support/LoopbackBackend.hpp"
 #include "Support/Json.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
+
+#include <atomic>
+#include <stdexcept>
 
 #include <QLabel>
 #include <QTest>
@@ -132,6 +138,65 @@ TEST(AlertsWindow, LinksOpenFromTheKeyboard) {
         ASSERT_EQ(each.opened.size(), before + 1) << each.link;
         const QString url = each.opened.back().toString();
         EXPECT_TRUE(url.startsWith(each.page) || url.endsWith(each.page)) << url.toStdString();
+    }
+}
+
+// Refresh shows that it asked again, for a moment at least even when the reload ends at once, and then what
+// the reload found: the failure, or the account again.
+TEST(AlertsWindow, RefreshShowsItAskedAgainAndThenTheOutcome) {
+    test::application();
+    const auto status = quorla::Json{{"connected", true}, {"paused", false}, {"enabled", true},
+                                     {"preferences", {{"minQuality", 70}, {"dailyLimit", 3}, {"direction", "Both"},
+                                                      {"categories", {"Stocks"}}}}};
+    std::atomic<bool> reachable{true};
+    AlertsModel alerts(
+        [&](const std::string&, const quorla::Json&, quorla::CancellationToken) {
+            if (!reachable) throw std::runtime_error("offline");
+            return status.dump();
+        },
+        [](const QUrl&) { return false; });
+    int finished = 0;
+    QObject::connect(&alerts, &AlertsModel::operationFinished, [&] { ++finished; });
+    alerts.refresh();
+    ASSERT_TRUE(test::processEventsUntil([&] { return finished == 1; }, 10000));
+
+    auto timer = std::make_shared<test::FakeTimer>(quorla::Date{0});
+    AlertsView view(alerts, {}, timer);
+    view.show();
+    test::processEvents();
+    auto* refresh = view.refreshButton();
+    const auto render = [&](const std::string& name) {
+        for (const bool dark : {false, true}) {
+            const AppearanceState::ScopedOverride appearance(dark);
+            QApplication::setPalette(standardPalette(dark));
+            test::processEvents();
+            test::saveRender(view.grab().toImage(), "alerts-" + name + (dark ? "-dark.png" : "-light.png"));
+        }
+        QApplication::setPalette(standardPalette(false));
+    };
+    const struct {
+        bool reachable;
+        const char* name;
+    } attempts[] = {{false, "refresh-failed"}, {true, "refresh-connected"}};
+    for (const auto& attempt : attempts) {
+        SCOPED_TRACE(attempt.name);
+        reachable = attempt.reachable;
+        const int before = finished;
+        refresh->click();
+        EXPECT_TRUE(refresh->look().spinner);
+        EXPECT_FALSE(refresh->isEnabled());
+        ASSERT_TRUE(test::processEventsUntil([&] { return finished == before + 1; }, 10000));
+        test::processEvents();
+        // The reload has ended; the refreshing state lasts its moment.
+        EXPECT_TRUE(refresh->look().spinner);
+        EXPECT_FALSE(refresh->isEnabled());
+        if (!attempt.reachable) render("refreshing");
+        timer->advance(AlertsView::kRefreshingAtLeast);
+        EXPECT_FALSE(refresh->look().spinner);
+        EXPECT_TRUE(refresh->isEnabled());
+        EXPECT_EQ(alerts.error().has_value(), !attempt.reachable);
+        EXPECT_EQ(alerts.connected(), attempt.reachable);
+        render(attempt.name);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Shell/ChartShareSheet.hpp"
 #include "Shell/ChartShareSnapshot.hpp"
 #include "Widgets/DetailLabel.hpp"
+#include "Widgets/StandardPalette.hpp"
 #include "Widgets/SystemColors.hpp"
 
 #include "App/Detail/DetailFixtures.hpp"
@@ -11,6 +12,7 @@
 #include "ShellTestSupport.hpp"
 #include "support/TestSupport.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QUrlQuery>
@@ -225,17 +227,28 @@ TEST(ChartShareSheet, SaveAndCancel) {
     for (const auto& name : names) {
         s.chooser.nextSave = s.root / name.chosen;
         s.sheet->saveButton()->click();
-        EXPECT_EQ(s.sheet->status(), "Chart saved.") << name.chosen;
+        // The file written, named; its full path in the tooltip.
+        EXPECT_EQ(s.sheet->status(), QString::fromUtf8("Chart saved as \u201c%1\u201d.").arg(name.written)) << name.chosen;
+        EXPECT_EQ(s.sheet->statusToolTip(), QString::fromStdString((s.root / name.written).string())) << name.chosen;
         std::ifstream saved(s.root / name.written, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(saved)), {});
         EXPECT_EQ(bytes, std::string("\x89PNG not really an image", 24)) << name.chosen;
     }
+    for (const bool dark : {false, true}) {
+        const AppearanceState::ScopedOverride appearance(dark);
+        QApplication::setPalette(standardPalette(dark));
+        s.sheet->show();
+        test::processEvents();
+        test::saveRender(s.sheet->grab().toImage(), dark ? "share-sheet-saved-dark.png" : "share-sheet-saved-light.png");
+    }
+    QApplication::setPalette(standardPalette(false));
     std::set<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(s.root.path())) files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"chart.png", "Chart.PNG", "upper.Png", "chart.jpg.png"}));
     s.chooser.nextSave = s.root / "missing" / "chart.png";
     s.sheet->saveButton()->click();
     EXPECT_EQ(s.sheet->status(), "Could not save the chart. Choose a writable folder.");
+    EXPECT_EQ(s.sheet->statusToolTip(), QString());
 }
 
 TEST(ChartShareSheet, CopyAndOpenWithTheEditedText) {
