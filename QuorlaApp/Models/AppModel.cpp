@@ -228,7 +228,7 @@ AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& location
                                                    const std::optional<std::filesystem::path>& seed) {
     namespace fs = std::filesystem;
     requireWritableFolder(locations.storage);
-    const auto database = locations.storage / "history.sqlite";
+    const auto database = locations.database();
     copyLegacyFiles(locations);
     // What a first start that was killed while copying the seed left behind.
     quorla::removeStaleTemporaries(database);

@@ -135,5 +135,19 @@ TEST_F(SharedSyncReport, FailedSyncWritesItsReportAndFails) {
     EXPECT_EQ(json["PWR_last_day"], "missing");
 }
 
+TEST_F(SharedSyncReport, AReportOverTheDataFoldersDatabaseIsRefused) {
+    const auto database = folder / "data/history.sqlite";
+    std::filesystem::create_directories(database.parent_path());
+    std::filesystem::copy_file(test::seedDatabase(), database);
+    const auto saved = quorla::test::readFile(database);
+    const auto message = quorla::test::dataErrorOf([&] {
+        VerificationReports::sharedSync({"orvanel", "--verify-shared-sync", database.string()}, database.string(),
+                                        backend.client(), 60s);
+    });
+    EXPECT_EQ(message, "The output file \u201c" + database.string() + "\u201d is the input file \u201c" +
+                           database.string() + "\u201d.");
+    EXPECT_TRUE(quorla::test::readFile(database) == saved) << "the saved history was written over";
+}
+
 } // namespace
 } // namespace orvanel
