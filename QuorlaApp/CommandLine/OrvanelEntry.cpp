@@ -5,6 +5,7 @@
 
 #include "Store/DataError.hpp"
 #include "Store/ImportLease.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,15 +58,11 @@ namespace fs = std::filesystem;
 
 // Where `path` leads once every link is followed, also a link to what does not exist yet; nothing when
 // that cannot be told.
-std::optional<fs::path> destination(fs::path path) {
+std::optional<fs::path> destination(const fs::path& path) {
+    const auto names = quorla::linkChain(path);
+    if (!names) return std::nullopt;
     std::error_code error;
-    // As many links as the system follows before it gives up (ELOOP).
-    for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
-        const auto target = fs::read_symlink(path, error);
-        if (error) return std::nullopt;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    auto resolved = fs::weakly_canonical(path, error);
+    auto resolved = fs::weakly_canonical(names->back(), error);
     if (error) return std::nullopt;
     return resolved;
 }

@@ -1,6 +1,7 @@
 #include "Support/AtomicFile.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -71,18 +72,43 @@ bool stillNamed(int fd, const std::filesystem::path& path) {
            opened.st_ino == named.st_ino;
 }
 
+// The descriptor of this process that `file` leads to through its links (/dev/stdout, /dev/fd/3): it is
+// written through that descriptor, so that whatever the process prints after it follows it there.
+std::optional<int> ownDescriptor(const std::filesystem::path& file) {
+    const auto names = linkChain(file);
+    if (!names) return std::nullopt;
+    const auto ownDescriptors = "/proc/" + std::to_string(::getpid()) + "/fd";
+    for (auto link = names->begin(); link != std::prev(names->end()); ++link) {
+        std::error_code error;
+        const auto folder = std::filesystem::canonical(link->parent_path().empty() ? "." : link->parent_path(), error);
+        if (error || folder != ownDescriptors) continue;
+        const auto name = link->filename().string();
+        int fd = -1;
+        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (failed == std::errc() && end == name.data() + name.size()) return fd;
+    }
+    return std::nullopt;
+}
+
 // One file being replaced. A regular file (or a link, or nothing yet) gets a temporary sibling that
-// commit() renames into place; a device, FIFO or socket is written straight into, as cp does, since
-// renaming over it would replace the node instead of feeding it.
+// commit() renames into place; a device, FIFO or socket, or one of the process's own descriptors, is
+// written straight into, as cp does, since renaming over it would replace the node instead of feeding it.
 class Replacement {
 public:
     Replacement(std::filesystem::path file, std::optional<std::filesystem::perms> permissions)
         : file_(std::move(file)), permissions_(permissions) {
         struct stat target {};
-        if (::stat(file_.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
-            fd_ = Descriptor(::open(file_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-            if (fd_.get() < 0) fail("Cannot write file", file_, errno);
-            return;
+        if (::stat(file_.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
+            if (const auto own = ownDescriptor(file_)) {
+                fd_ = Descriptor(::fcntl(*own, F_DUPFD_CLOEXEC, 0));
+                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+                return;
+            }
+            if (!S_ISREG(target.st_mode)) {
+                fd_ = Descriptor(::open(file_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+                return;
+            }
         }
         removeStaleTemporaries(file_);
         struct stat previous {};
@@ -125,8 +151,8 @@ public:
         if (::rename(temporary_.c_str(), file_.c_str()) != 0) fail("Cannot replace file", file_, errno);
         temporary_.clear();
         // The rename itself reaches the disk with the folder.
-        Descriptor folder(
-            ::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto parent = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+        Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() >= 0) ::fsync(folder.get());
     }
 
@@ -154,6 +180,19 @@ private:
 };
 
 } // namespace
+
+std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::path file) {
+    std::vector<std::filesystem::path> names{file};
+    std::error_code error;
+    // As many links as the system follows before it gives up (ELOOP).
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(file, error); ++hops) {
+        const auto target = std::filesystem::read_symlink(file, error);
+        if (error) return std::nullopt;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+        names.push_back(file);
+    }
+    return names;
+}
 
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path) {
     while (::flock(fd, LOCK_EX) != 0)

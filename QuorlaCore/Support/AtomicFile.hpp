@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorla {
 
@@ -12,7 +13,7 @@ namespace quorla {
 // so a reader in another process sees either the old or the new complete file. The folder must exist.
 // The new file keeps the owner and mode of the regular file it replaces; with `permissions`, it has
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
-// followed) is written into directly instead. Leftover temporaries of `file` whose writer is gone are
+// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead. Leftover temporaries of `file` whose writer is gone are
 // removed first. Failures throw std::filesystem::filesystem_error and leave the previous file intact.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
@@ -33,6 +34,10 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
 // Removes the temporary files that replacements of `file` left beside it when they were killed; one
 // that a writer still holds (writers keep an flock on their temporary) stays.
 void removeStaleTemporaries(const std::filesystem::path& file);
+
+// The names `file` passes through as its links are followed: `file` first, then each link's target;
+// nothing when a link cannot be read.
+std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::path file);
 
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
 // open; false when another process removed it as abandoned first, so that the caller makes a new one.

@@ -66,6 +66,8 @@ struct Launch {
     // A cap on the size of the files it writes, which then fail as on a full disk.
     std::optional<rlim_t> fileSize = std::nullopt;
     std::optional<std::filesystem::path> workingDirectory = std::nullopt;
+    // Standard output sent to this file instead of being read.
+    std::optional<std::filesystem::path> standardOutputFile = std::nullopt;
 };
 
 // The built application with HOME, XDG folders and the data directory inside `home`.
@@ -104,6 +106,8 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
                 ::signal(SIGXFSZ, SIG_IGN);
             }
         });
+    if (launch.standardOutputFile)
+        process.setStandardOutputFile(QString::fromStdString(launch.standardOutputFile->string()));
     if (launch.workingDirectory) process.setWorkingDirectory(QString::fromStdString(launch.workingDirectory->string()));
     process.start(QString::fromStdString((std::filesystem::path(ORVANEL_BUILD_DIR) / "bin/orvanel").string()), arguments);
     EXPECT_TRUE(process.waitForFinished(600000));

@@ -297,6 +297,7 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
         fs::path fifo;     // none: the output is standard output
         fs::path link{};   // a link to the FIFO named as the output
         bool csv = false;  // the FIFO gets the CSV, not the image
+        fs::path standardOutput{}; // a file standard output is sent to
     };
     const auto f = [this](const char* name) { return folder / name; };
     const Row rows[] = {
@@ -308,16 +309,29 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
          {"--render-screen-preview", text(f("shot.png")), "--database", text(database), "--width", "300", "--height",
           "200"},
          f("shot.png.csv"), {}, true},
-        {"chart preview to standard output", {"--render-chart-preview", "/dev/stdout", "--database", text(database)}, {}},
+        {"chart preview to standard output",
+         {"--render-chart-preview", "/dev/stdout", "--database", text(database)}, {}},
+        {"chart preview to standard output sent to a file",
+         {"--render-chart-preview", "/dev/fd/1", "--database", text(database)}, {}, {}, false, f("sent.png")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::optional<FifoReader> reader;
         if (!row.fifo.empty()) reader.emplace(row.fifo);
         if (!row.link.empty()) fs::create_symlink(row.fifo, row.link);
-        const auto run = test::orvanel(row.arguments, folder / "home", std::nullopt, Launch{false, temporary});
+        std::optional<fs::path> sentTo;
+        if (!row.standardOutput.empty()) sentTo = row.standardOutput;
+        const auto run = test::orvanel(row.arguments, folder / "home", std::nullopt,
+                                       Launch{false, temporary, std::nullopt, std::nullopt, std::nullopt, sentTo});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
+        if (sentTo) {
+            // The image first, then the lines printed after it.
+            const auto sent = quorla::test::readFile(*sentTo);
+            EXPECT_TRUE(isPng(sent));
+            EXPECT_NE(sent.find("IEND\xae\x42\x60\x82Rendered Linear chart: "), std::string::npos);
+            continue;
+        }
         if (!reader) {
             EXPECT_TRUE(isPng(run.out));
             continue;
@@ -435,7 +449,8 @@ TEST_F(FileSafety, TemporariesOfKilledWritersAreRemoved) {
     const auto killedCsv = leftover("shot.png.csv", "17");
     const HeldLock writer(atWork);
     check({
-        {"the chart preview's image", {"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
+        {"the chart preview's image",
+         {"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
          0, "", {}, {atWork}, {killed}},
         {"the screen preview's CSV",
          {"--render-screen-preview", text(folder / "shot.png"), "--database", text(database), "--onchain-report",
@@ -470,8 +485,9 @@ TEST_F(FileSafety, ARunWithoutARuntimeFolderMakesOneInsideTmp) {
     for (const auto& row : {Row{"a temporary folder that does not exist", folder / "missing"},
                             Row{"the folders of killed runs are removed, a running one's kept", temporary}}) {
         SCOPED_TRACE(row.name);
-        const auto run = test::orvanel({"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
-                                       folder / "home", std::nullopt, Launch{false, row.temporaryFolder});
+        const auto run =
+            test::orvanel({"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
+                          folder / "home", std::nullopt, Launch{false, row.temporaryFolder});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_FALSE(fs::exists(folder / "missing"));
