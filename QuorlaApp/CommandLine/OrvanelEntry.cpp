@@ -1,13 +1,14 @@
 #include "CommandLine/OrvanelEntry.hpp"
 
+#include "Models/AppModel.hpp"
 #include "Models/Background.hpp"
-#include "Models/DataLocations.hpp"
 
 #include "Store/DataError.hpp"
 #include "Store/ImportLease.hpp"
 #include "Support/AtomicFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -129,20 +130,23 @@ void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view f
 }
 
 void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
-                                   const std::optional<fs::path>& dataFolder) {
+                                   const DataLocations* locations) {
     std::vector<fs::path> inputs, databases;
     for (const auto option : kInputOptions)
         if (const auto input = value(arguments, option)) inputs.emplace_back(*input);
     if (const auto database = value(arguments, "--database")) databases.emplace_back(*database);
-    if (dataFolder) {
-        const auto database = DataLocations{*dataFolder, {}}.database();
-        inputs.push_back(database);
-        inputs.push_back(quorla::ImportLease::lockFilePath(database));
-        databases.push_back(database);
-        std::error_code error;
-        for (fs::recursive_directory_iterator entry(*dataFolder, error), end; !error && entry != end;
-             entry.increment(error))
-            if (!entry->is_directory(error)) inputs.push_back(entry->path());
+    if (locations) {
+        const std::array opened{locations->database(), DataLocations{locations->legacy, {}}.database(),
+                                shippedSeedDatabase()};
+        databases.insert(databases.end(), opened.begin(), opened.end());
+        inputs.insert(inputs.end(), opened.begin(), opened.end());
+        inputs.push_back(quorla::ImportLease::lockFilePath(locations->database()));
+        for (const auto& folder : {locations->storage, locations->legacy}) {
+            std::error_code error;
+            for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+                 entry.increment(error))
+                if (!entry->is_directory(error)) inputs.push_back(entry->path());
+        }
     }
     for (const auto& output : outputs) {
         for (const auto& input : inputs)

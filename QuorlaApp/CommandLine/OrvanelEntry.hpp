@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Models/DataLocations.hpp"
 #include "Models/RunLoop.hpp"
 
 #include <array>
@@ -67,10 +68,11 @@ inline constexpr std::array<std::string_view, 4> kInputOptions{"--database", "--
                                                                 "--onchain-report"};
 
 // Throws when one of `outputs` is, or would become, a file the mode reads, so that a mode never writes
-// over what it was given to read: a file an input option names, a file of the data folder the mode
-// starts over (its database even before it exists), or the journal beside the named or the data folder's
-// database. A link to any of them counts.
+// over what it was given to read: a file an input option names; for a mode that starts a full application
+// model over `locations`, a file of its data folder (the database even before it exists), of the older
+// folder it copies from, or the shipped seed; or the journal beside any of those databases. A link to any
+// of them counts.
 void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
-                                   const std::optional<std::filesystem::path>& dataFolder = std::nullopt);
+                                   const DataLocations* locations = nullptr);
 
 } // namespace orvanel::OrvanelEntry

@@ -230,6 +230,9 @@ TEST_F(FileSafety, LinkedOutputsAreReplacedAndTheirTargetsKept) {
 }
 
 TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
+    const auto legacyDatabase = folder / "home/.local/share/Quorla/history.sqlite";
+    fs::create_directories(legacyDatabase.parent_path());
+    fs::copy_file(test::seedDatabase(), legacyDatabase);
     const auto hardLink = folder / "hard.png";
     fs::create_hard_link(database, hardLink);
     const auto linkToDatabase = folder / "database-link.png";
@@ -265,6 +268,9 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
          "Content chart rendering failed.\n", {}, {content}},
         {"cache start-up over its data folder's database", {"--verify-cache-startup", text(dataDatabase)}, 1,
          sameFile(dataDatabase, dataDatabase), {}, {dataDatabase}, {}, dataFolder.string()},
+        {"cache start-up over the database of the older folder it copies from",
+         {"--verify-cache-startup", text(legacyDatabase)}, 1, sameFile(legacyDatabase, legacyDatabase), {},
+         {legacyDatabase}, {}, (folder / "first").string()},
         {"cache start-up over the database its first start would make",
          {"--verify-cache-startup", text(folder / "fresh/history.sqlite")}, 1,
          sameFile(folder / "fresh/history.sqlite", folder / "fresh/history.sqlite"), {}, {},
