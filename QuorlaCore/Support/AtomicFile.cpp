@@ -98,7 +98,10 @@ public:
     Replacement(std::filesystem::path file, std::optional<std::filesystem::perms> permissions)
         : file_(std::move(file)), permissions_(permissions) {
         struct stat target {};
-        if (::stat(file_.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
+        const bool exists = ::stat(file_.c_str(), &target) == 0;
+        // Also through a link: replacing the link would drop a folder the caller named.
+        if (exists && S_ISDIR(target.st_mode)) fail("Cannot replace file", file_, EISDIR);
+        if (exists) {
             if (const auto own = ownDescriptor(file_)) {
                 fd_ = Descriptor(::fcntl(*own, F_DUPFD_CLOEXEC, 0));
                 if (fd_.get() < 0) fail("Cannot write file", file_, errno);

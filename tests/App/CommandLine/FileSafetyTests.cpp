@@ -354,6 +354,19 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
     EXPECT_TRUE(fs::is_empty(temporary));
 }
 
+TEST_F(FileSafety, ALinkToAFolderIsRefusedLikeTheFolder) {
+    const auto link = folder / "chart.png";
+    fs::create_directories(folder / "charts");
+    fs::create_directory_symlink(folder / "charts", link);
+    check({
+        {"chart preview through a link to a folder",
+         {"--render-chart-preview", text(link), "--database", text(database)}, 1,
+         "filesystem error: Cannot replace file: Is a directory [" + link.string() + "]\n"},
+    });
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(folder / "charts"));
+}
+
 TEST_F(FileSafety, TheDataFolderMustBeInsideTmp) {
     OutsideFolder outside;
     ASSERT_FALSE(outside.path().empty());
