@@ -33,9 +33,11 @@ bool present(const std::vector<std::string>& arguments, const char* flag) {
     return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
 }
 
+// The file after a flag; a value that begins with "--" is the next flag, so the flag has no file.
 std::optional<std::string> valueAfter(const std::vector<std::string>& arguments, const char* flag) {
     const auto match = std::find(arguments.begin(), arguments.end(), flag);
-    if (match == arguments.end() || std::next(match) == arguments.end()) return std::nullopt;
+    if (match == arguments.end() || std::next(match) == arguments.end() || std::next(match)->starts_with("--"))
+        return std::nullopt;
     return *std::next(match);
 }
 

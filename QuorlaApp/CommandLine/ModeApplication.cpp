@@ -3,19 +3,64 @@
 #include "Shell/OrvanelApp.hpp"
 #include "Widgets/PaletteStyle.hpp"
 
+#include "Support/AtomicFile.hpp"
+
+#include <fcntl.h>
 #include <stdlib.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanel {
+
+namespace {
+
+constexpr std::string_view kRuntimePrefix = "orvanel-runtime-";
+
+// This user's runtime folders in `parent` that no running mode holds: what killed runs left.
+void removeAbandonedRuntimeFolders(const std::filesystem::path& parent) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const auto name = entry.path().filename().string();
+        struct stat status {};
+        if (!name.starts_with(kRuntimePrefix) || name.size() != kRuntimePrefix.size() + 6 ||
+            ::lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        quorla::removeIfAbandoned(entry.path());
+    }
+}
+
+} // namespace
 
 ModeApplication::RuntimeFolder::RuntimeFolder() {
     const char* given = std::getenv("XDG_RUNTIME_DIR");
     if (given && *given) return;
     std::error_code error;
-    auto pattern = (std::filesystem::temp_directory_path(error) / "orvanel-runtime-XXXXXX").string();
-    // mkdtemp makes it readable by its owner alone, as Qt asks of a runtime folder.
-    if (error || !::mkdtemp(pattern.data())) return;
-    path_ = pattern;
-    setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    if (!error && makeIn(temporary)) return;
+    // A TMPDIR that is missing or not writable; Qt would otherwise fall back to a folder at the root.
+    makeIn("/tmp");
+}
+
+bool ModeApplication::RuntimeFolder::makeIn(const std::filesystem::path& parent) {
+    removeAbandonedRuntimeFolders(parent);
+    for (;;) {
+        auto pattern = (parent / (std::string(kRuntimePrefix) + "XXXXXX")).string();
+        // mkdtemp makes it readable by its owner alone, as Qt asks of a runtime folder.
+        if (!::mkdtemp(pattern.data())) return false;
+        const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            ::rmdir(pattern.c_str());
+            return false;
+        }
+        if (quorla::holdsAsItsOwn(fd, pattern)) {
+            lock_ = fd;
+            path_ = pattern;
+            setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+            return true;
+        }
+        ::close(fd);
+    }
 }
 
 ModeApplication::RuntimeFolder::~RuntimeFolder() {
@@ -23,6 +68,7 @@ ModeApplication::RuntimeFolder::~RuntimeFolder() {
     unsetenv("XDG_RUNTIME_DIR");
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    ::close(lock_);
 }
 
 ModeApplication::ModeApplication(Kind kind) {

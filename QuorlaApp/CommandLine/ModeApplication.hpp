@@ -19,7 +19,8 @@ public:
 
 private:
     // Without a session's private runtime folder (cron, CI) Qt warns on standard error; the mode then
-    // has one of its own for as long as it runs.
+    // has one of its own for as long as it runs, in the temporary folder or else in /tmp. It holds a lock
+    // on it, so that a later run can tell the folders of killed runs and remove them.
     class RuntimeFolder {
     public:
         RuntimeFolder();
@@ -28,7 +29,10 @@ private:
         RuntimeFolder& operator=(const RuntimeFolder&) = delete;
 
     private:
+        bool makeIn(const std::filesystem::path& parent);
+
         std::filesystem::path path_;
+        int lock_ = -1;
     };
 
     inline static int argc_ = 1;

@@ -1,11 +1,14 @@
 #include "CommandLine/OrvanelEntry.hpp"
 
+#include "Models/AppModel.hpp"
 #include "Models/Background.hpp"
 
 #include "Store/DataError.hpp"
-
+#include "Store/ImportLease.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -17,6 +20,12 @@ std::optional<std::string> value(const Arguments& arguments, std::string_view na
     const auto match = std::find(arguments.begin(), arguments.end(), name);
     if (match == arguments.end() || std::next(match) == arguments.end()) return std::nullopt;
     return *std::next(match);
+}
+
+std::optional<std::string> outputAfter(const Arguments& arguments, std::string_view flag) {
+    auto output = value(arguments, flag);
+    if (output && output->starts_with("--")) return std::nullopt;
+    return output;
 }
 
 bool present(const Arguments& arguments, std::string_view flag) {
@@ -36,7 +45,7 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
             if (const auto status = modes.alertDiagnostics(arguments)) return *status;
         const auto flag = selectedMode(arguments, modes);
         if (!flag) return startApplication();
-        modes.byFlag.at(*flag)(arguments, value(arguments, *flag));
+        modes.byFlag.at(*flag)(arguments, outputAfter(arguments, *flag));
         return 0;
     } catch (...) {
         std::cerr << describe(std::current_exception()) << '\n';
@@ -44,8 +53,63 @@ int run(const Arguments& arguments, const Modes& modes, const std::function<int(
     }
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where `path` leads once every link is followed, also a link to what does not exist yet; nothing when
+// that cannot be told.
+std::optional<fs::path> destination(const fs::path& path) {
+    const auto names = quorla::linkChain(path);
+    if (!names) return std::nullopt;
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(names->back(), error);
+    if (error) return std::nullopt;
+    return resolved;
+}
+
+bool isInside(const fs::path& path, const fs::path& folder) {
+    const auto inside = path.lexically_relative(folder);
+    return !inside.empty() && inside != "." && *inside.begin() != "..";
+}
+
+// Whether every file and folder inside `folder` stays inside it once links are followed; the modes
+// open and create their files there.
+bool keepsWithin(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::exists(folder, error)) return true;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const auto leadsTo = destination(entry->path());
+        if (!leadsTo || !isInside(*leadsTo, folder)) return false;
+    }
+    return !error;
+}
+
+// The same file, or, for one that does not exist yet, the same place once links are followed.
+bool sameFile(const fs::path& output, const fs::path& input) {
+    std::error_code error;
+    if (fs::equivalent(output, input, error)) return true;
+    const auto a = destination(output), b = destination(input);
+    return a && b && *a == *b;
+}
+
+// The files SQLite keeps beside a database, at its name and, since it follows links, at its target's.
+std::vector<fs::path> journals(const fs::path& database) {
+    std::vector<fs::path> names;
+    for (const auto& place : {std::optional(database), destination(database)})
+        if (place)
+            for (const char* suffix : {"-wal", "-shm", "-journal"}) names.push_back(place->string() + suffix);
+    return names;
+}
+
+[[noreturn]] void refuse(const std::string& output, const std::string& what, const fs::path& input) {
+    throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is " + what + " \u201c" +
+                                     input.string() + "\u201d.");
+}
+
+} // namespace
+
 bool isIsolatedDataDirectory(const char* variable) {
-    namespace fs = std::filesystem;
     if (!variable) return false;
     const std::string_view text(variable);
     if (!text.starts_with("/tmp/")) return false;
@@ -57,25 +121,39 @@ bool isIsolatedDataDirectory(const char* variable) {
     if (error) return false;
     const auto tmp = fs::weakly_canonical("/tmp", error);
     if (error) return false;
-    const auto inside = folder.lexically_relative(tmp);
-    return !inside.empty() && inside != "." && *inside.begin() != "..";
+    return isInside(folder, tmp) && keepsWithin(folder);
 }
 
 void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message) {
-    if (!value(arguments, flag) || !isIsolatedDataDirectory(std::getenv("ORVANEL_LUMET_DATA_DIR")))
+    if (!outputAfter(arguments, flag) || !isIsolatedDataDirectory(std::getenv("ORVANEL_LUMET_DATA_DIR")))
         throw quorla::DataError::invalid(message);
 }
 
-void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs) {
-    for (const auto option : kInputOptions) {
-        const auto input = value(arguments, option);
-        if (!input) continue;
-        for (const auto& output : outputs) {
-            std::error_code missing;
-            if (std::filesystem::equivalent(output, *input, missing))
-                throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is the input file \u201c" +
-                                                 *input + "\u201d.");
+void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
+                                   const DataLocations* locations) {
+    std::vector<fs::path> inputs, databases;
+    for (const auto option : kInputOptions)
+        if (const auto input = value(arguments, option)) inputs.emplace_back(*input);
+    if (const auto database = value(arguments, "--database")) databases.emplace_back(*database);
+    if (locations) {
+        const std::array opened{locations->database(), DataLocations{locations->legacy, {}}.database(),
+                                shippedSeedDatabase()};
+        databases.insert(databases.end(), opened.begin(), opened.end());
+        inputs.insert(inputs.end(), opened.begin(), opened.end());
+        inputs.push_back(quorla::ImportLease::lockFilePath(locations->database()));
+        for (const auto& folder : {locations->storage, locations->legacy}) {
+            std::error_code error;
+            for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+                 entry.increment(error))
+                if (!entry->is_directory(error)) inputs.push_back(entry->path());
         }
+    }
+    for (const auto& output : outputs) {
+        for (const auto& input : inputs)
+            if (sameFile(output, input)) refuse(output, "the input file", input);
+        for (const auto& database : databases)
+            for (const auto& journal : journals(database))
+                if (sameFile(output, journal)) refuse(output, "a journal of the input database", database);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Models/DataLocations.hpp"
 #include "Models/RunLoop.hpp"
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +20,10 @@ using Arguments = std::vector<std::string>;
 // The element after the first one equal to name (element 0 included); nothing when that match is the
 // last element or there is none.
 std::optional<std::string> value(const Arguments& arguments, std::string_view name);
+
+// The output file after a mode flag. A value that begins with "--" is the next flag, not a file: the
+// mode flag then counts as given without its file.
+std::optional<std::string> outputAfter(const Arguments& arguments, std::string_view flag);
 
 // Whether a flag is present anywhere, also where it stands as another option's value.
 bool present(const Arguments& arguments, std::string_view flag);
@@ -53,7 +59,7 @@ using RunLoop::waitUntil;
 
 // The two modes that start a full application model need ORVANEL_LUMET_DATA_DIR under /tmp/ (without
 // a ".." component, and still inside /tmp, not /tmp itself, once the links of its existing part are
-// followed) and their output file; else they fail with their message.
+// followed; nothing inside it may lead out of it) and their output file; else they fail with their message.
 bool isIsolatedDataDirectory(const char* variable);
 void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message);
 
@@ -61,8 +67,12 @@ void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view f
 inline constexpr std::array<std::string_view, 4> kInputOptions{"--database", "--content-input", "--quote-report",
                                                                 "--onchain-report"};
 
-// Throws when one of `outputs` is the same file as one an input option names (a link to it counts), so
-// that a mode never writes over what it was given to read.
-void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs);
+// Throws when one of `outputs` is, or would become, a file the mode reads, so that a mode never writes
+// over what it was given to read: a file an input option names; for a mode that starts a full application
+// model over `locations`, a file of its data folder (the database even before it exists), of the older
+// folder it copies from, or the shipped seed; or the journal beside any of those databases. A link to any
+// of them counts.
+void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
+                                   const DataLocations* locations = nullptr);
 
 } // namespace orvanel::OrvanelEntry

@@ -281,8 +281,9 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     QApplication::setPalette(standardPalette(dark));
     const auto png = PngFile::encode(screenImage(*model, options, cutOff));
     if (png.isEmpty()) throw DataError::invalid("Screen PNG encoding failed");
-    PngFile::write(options.output, png);
-    quorla::writeFileAtomically(options.output + ".csv", model->csvContents());
+    // Replaced as a pair, so an image never stands beside the CSV of another run.
+    const auto csv = model->csvContents();
+    quorla::writeFilesAtomically({{options.output, PngFile::bytes(png)}, {options.output + ".csv", csv}});
     printSummary(*model, screenedCount);
 }
 

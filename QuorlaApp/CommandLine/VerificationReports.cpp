@@ -2,6 +2,7 @@
 
 #include "CommandLine/ModeApplication.hpp"
 #include "Models/AppModel.hpp"
+#include "Models/DataLocations.hpp"
 
 #include "Acquisition/ZervClient.hpp"
 #include "Forecasting/ClosestPatternBank.hpp"
@@ -36,7 +37,8 @@ void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<st
                 std::shared_ptr<quorla::ZervClient> client, std::chrono::milliseconds limit) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-shared-sync", "Sync verification requires an isolated /tmp data directory.");
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
+    const auto locations = DataLocations::fromEnvironment();
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output}, &locations);
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     model.syncSharedData(std::move(client));
@@ -112,7 +114,8 @@ void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::option
 void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-cache-startup", "Startup verification requires an isolated /tmp data directory.");
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output, *output + ".csv"});
+    const auto locations = DataLocations::fromEnvironment();
+    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output, *output + ".csv"}, &locations);
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     // A start-up that failed keeps its first daily status: stop once it has finished and is idle.

@@ -94,12 +94,12 @@ std::string describe(std::exception_ptr error) {
     return "Unknown error";
 }
 
+std::filesystem::path shippedSeedDatabase() { return quorla::ResourceLocator::appDirectory() / "seed-history.sqlite"; }
+
 AppModelEnvironment AppModelEnvironment::fromProcess() {
     AppModelEnvironment environment;
     environment.locations = DataLocations::fromEnvironment();
-    const auto seedDirectory = quorla::ResourceLocator::appDirectory();
-    if (const auto seed = seedDirectory / "seed-history.sqlite"; std::filesystem::is_regular_file(seed))
-        environment.seedDatabase = seed;
+    if (const auto seed = shippedSeedDatabase(); std::filesystem::is_regular_file(seed)) environment.seedDatabase = seed;
     environment.makeDemoAssets = [] { return quorla::DemoData::make(); };
     QSettings settings;
     environment.storedAppearance = settingsString(settings, "appearance");
@@ -228,7 +228,7 @@ AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& location
                                                    const std::optional<std::filesystem::path>& seed) {
     namespace fs = std::filesystem;
     requireWritableFolder(locations.storage);
-    const auto database = locations.storage / "history.sqlite";
+    const auto database = locations.database();
     copyLegacyFiles(locations);
     // What a first start that was killed while copying the seed left behind.
     quorla::removeStaleTemporaries(database);

@@ -59,6 +59,9 @@ using ScreenFunction = std::function<std::vector<quorla::ScreenResult>(
     std::stop_token stop)>;
 
 // What the model needs from the outside world; tests replace parts of it.
+// Where the shipped "seed-history.sqlite" is looked for.
+std::filesystem::path shippedSeedDatabase();
+
 struct AppModelEnvironment {
     ScreenFunction screen; // empty: the concurrent screen with signals and the five closest matches
     DataLocations locations;

@@ -13,8 +13,8 @@ QByteArray encode(const QImage& image) {
     return bytes;
 }
 
-void write(const std::string& file, const QByteArray& png) {
-    quorla::writeFileAtomically(file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-}
+std::string_view bytes(const QByteArray& png) { return {png.constData(), static_cast<std::size_t>(png.size())}; }
+
+void write(const std::string& file, const QByteArray& png) { quorla::writeFileAtomically(file, bytes(png)); }
 
 } // namespace orvanel::PngFile

@@ -1,6 +1,7 @@
 #include "Support/AtomicFile.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -8,6 +9,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace quorla {
 
@@ -26,10 +29,16 @@ std::filesystem::path temporarySibling(const std::filesystem::path& file) {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int close() {
         if (fd_ < 0) return 0;
@@ -41,38 +50,6 @@ public:
 private:
     int fd_;
 };
-
-// Writes a temporary sibling of `file` through `fill`, syncs it, then renames it into place; on any
-// failure the temporary is removed and `file` is as it was.
-template <class Fill>
-void replaceThroughTemporary(const std::filesystem::path& file, std::optional<std::filesystem::perms> permissions,
-                             Fill&& fill) {
-    const auto temporary = temporarySibling(file);
-    // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0) fail("Cannot create file", temporary, errno);
-    // Held until the descriptor closes, so that a later start does not take it for a killed writer's.
-    ::flock(fd.get(), LOCK_EX | LOCK_NB);
-
-    auto discard = [&](const char* what, int error) {
-        fd.close();
-        ::unlink(temporary.c_str());
-        fail(what, file, error);
-    };
-    if (const int error = fill(fd.get())) discard("Cannot write file", error);
-    if (permissions && ::fchmod(fd.get(), static_cast<mode_t>(*permissions)) != 0)
-        discard("Cannot set file permissions", errno);
-    if (::fsync(fd.get()) != 0) discard("Cannot write file", errno);
-    if (fd.close() != 0) discard("Cannot write file", errno);
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("Cannot replace file", file, error);
-    }
-    // The rename itself reaches the disk with the folder.
-    Descriptor folder(::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) ::fsync(folder.get());
-}
 
 // Writes all of `size` bytes; returns 0 or the error number.
 int writeAll(int fd, const char* data, std::size_t size) {
@@ -88,17 +65,175 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// Whether `fd` is still the file named `path`: a cleaner that took the lock first has unlinked it.
+bool stillNamed(int fd, const std::filesystem::path& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// The descriptor of this process that `file` leads to through its links (/dev/stdout, /dev/fd/3): it is
+// written through that descriptor, so that whatever the process prints after it follows it there.
+std::optional<int> ownDescriptor(const std::filesystem::path& file) {
+    const auto names = linkChain(file);
+    if (!names) return std::nullopt;
+    const auto ownDescriptors = "/proc/" + std::to_string(::getpid()) + "/fd";
+    for (auto link = names->begin(); link != std::prev(names->end()); ++link) {
+        std::error_code error;
+        const auto folder = std::filesystem::canonical(link->parent_path().empty() ? "." : link->parent_path(), error);
+        if (error || folder != ownDescriptors) continue;
+        const auto name = link->filename().string();
+        int fd = -1;
+        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (failed == std::errc() && end == name.data() + name.size()) return fd;
+    }
+    return std::nullopt;
+}
+
+// One file being replaced. A regular file (or a link, or nothing yet) gets a temporary sibling that
+// commit() renames into place; a device, FIFO or socket, or one of the process's own descriptors, is
+// written straight into, as cp does, since renaming over it would replace the node instead of feeding it.
+class Replacement {
+public:
+    Replacement(std::filesystem::path file, std::optional<std::filesystem::perms> permissions)
+        : file_(std::move(file)), permissions_(permissions) {
+        struct stat target {};
+        const bool exists = ::stat(file_.c_str(), &target) == 0;
+        // Also through a link: replacing the link would drop a folder the caller named.
+        if (exists && S_ISDIR(target.st_mode)) fail("Cannot replace file", file_, EISDIR);
+        if (exists) {
+            if (const auto own = ownDescriptor(file_)) {
+                fd_ = Descriptor(::fcntl(*own, F_DUPFD_CLOEXEC, 0));
+                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+                return;
+            }
+            if (!S_ISREG(target.st_mode)) {
+                fd_ = Descriptor(::open(file_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+                return;
+            }
+        }
+        removeStaleTemporaries(file_);
+        struct stat previous {};
+        if (::lstat(file_.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) previous_ = previous;
+        createTemporary();
+    }
+    Replacement(Replacement&& other) noexcept
+        : file_(std::move(other.file_)), permissions_(other.permissions_), previous_(other.previous_),
+          temporary_(std::exchange(other.temporary_, {})), fd_(std::move(other.fd_)) {}
+    ~Replacement() {
+        if (!temporary_.empty()) {
+            fd_.close();
+            ::unlink(temporary_.c_str());
+        }
+    }
+
+    // Fills the file through `fill`, which returns 0 or an error number, and puts it on the disk.
+    template <class Fill>
+    void write(Fill&& fill) {
+        if (const int error = fill(fd_.get())) fail("Cannot write file", file_, error);
+        if (temporary_.empty()) {
+            if (fd_.close() != 0) fail("Cannot write file", file_, errno);
+            return;
+        }
+        // The file keeps its owner and mode, as cp onto an existing file would; the owner first, since
+        // changing it clears the set-id bits.
+        if (previous_) {
+            (void)::fchown(fd_.get(), previous_->st_uid, previous_->st_gid);
+            if (!permissions_ && ::fchmod(fd_.get(), previous_->st_mode & 07777) != 0)
+                fail("Cannot set file permissions", file_, errno);
+        }
+        if (permissions_ && ::fchmod(fd_.get(), static_cast<mode_t>(*permissions_)) != 0)
+            fail("Cannot set file permissions", file_, errno);
+        if (::fsync(fd_.get()) != 0) fail("Cannot write file", file_, errno);
+        if (fd_.close() != 0) fail("Cannot write file", file_, errno);
+    }
+
+    void commit() {
+        if (temporary_.empty()) return;
+        if (::rename(temporary_.c_str(), file_.c_str()) != 0) fail("Cannot replace file", file_, errno);
+        temporary_.clear();
+        // The rename itself reaches the disk with the folder.
+        const auto parent = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
+        Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0) ::fsync(folder.get());
+    }
+
+private:
+    void createTemporary() {
+        for (;;) {
+            temporary_ = temporarySibling(file_);
+            // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
+            fd_ = Descriptor(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (fd_.get() < 0) {
+                const int error = errno;
+                const auto named = std::exchange(temporary_, {});
+                fail("Cannot create file", named, error);
+            }
+            // Held until the descriptor closes, so that no other run takes it for a killed writer's.
+            if (holdsAsItsOwn(fd_.get(), temporary_)) return;
+        }
+    }
+
+    std::filesystem::path file_;
+    std::optional<std::filesystem::perms> permissions_;
+    std::optional<struct stat> previous_;
+    std::filesystem::path temporary_;
+    Descriptor fd_;
+};
+
 } // namespace
+
+std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::path file) {
+    std::vector<std::filesystem::path> names{file};
+    std::error_code error;
+    // As many links as the system follows before it gives up (ELOOP).
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(file, error); ++hops) {
+        const auto target = std::filesystem::read_symlink(file, error);
+        if (error) return std::nullopt;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+        names.push_back(file);
+    }
+    return names;
+}
+
+bool holdsAsItsOwn(int fd, const std::filesystem::path& path) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return stillNamed(fd, path);
+}
+
+bool removeIfAbandoned(const std::filesystem::path& path) {
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd.get(), path)) return false;
+    // Removed while locked, so that a writer that has just created it and waits for the lock sees it gone.
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions) {
-    replaceThroughTemporary(file, permissions, [&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+    Replacement replacement(file, permissions);
+    replacement.write([&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+    replacement.commit();
+}
+
+void writeFilesAtomically(std::initializer_list<FileContents> files) {
+    std::vector<Replacement> replacements;
+    replacements.reserve(files.size());
+    for (const auto& [file, contents] : files) {
+        replacements.emplace_back(file, std::nullopt);
+        replacements.back().write([&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+    }
+    for (auto& replacement : replacements) replacement.commit();
 }
 
 void copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to) {
     Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (source.get() < 0) fail("Cannot read file", from, errno);
-    replaceThroughTemporary(to, std::nullopt, [&](int fd) {
+    Replacement replacement(to, std::nullopt);
+    replacement.write([&](int fd) {
         char buffer[1 << 16];
         for (;;) {
             const auto count = ::read(source.get(), buffer, sizeof buffer);
@@ -110,23 +245,23 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
             if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
         }
     });
+    replacement.commit();
 }
 
 void removeStaleTemporaries(const std::filesystem::path& file) {
     const auto prefix = temporaryPrefix(file);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path(), error)) {
         const auto name = entry.path().filename().string();
         if (!name.starts_with(prefix) || name.size() == prefix.size() ||
             !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
                          [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        if (isHeldByAWriter(entry.path())) continue;
-        std::error_code ignored;
-        std::filesystem::remove(entry.path(), ignored);
+        if (entry.is_symlink(error) || !entry.is_regular_file(error)) continue;
+        removeIfAbandoned(entry.path());
     }
 }
-
 bool isHeldByAWriter(const std::filesystem::path& file) {
     const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;

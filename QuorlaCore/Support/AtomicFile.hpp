@@ -1,18 +1,31 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorla {
 
 // Replaces `file` with `contents` through a temporary file in the same folder renamed into place,
 // so a reader in another process sees either the old or the new complete file. The folder must exist.
-// With `permissions`, the new file has exactly those before it appears under its name.
-// Failures throw std::filesystem::filesystem_error and leave the previous file intact.
+// The new file keeps the owner and mode of the regular file it replaces; with `permissions`, it has
+// exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
+// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead. Leftover temporaries of `file` whose writer is gone are
+// removed first. Failures throw std::filesystem::filesystem_error and leave the previous file intact.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
+
+struct FileContents {
+    std::filesystem::path file;
+    std::string_view contents;
+};
+
+// Replaces several files as writeFileAtomically does, as a set: every temporary is written out before
+// the first is renamed, so a failure to write any of them replaces none.
+void writeFilesAtomically(std::initializer_list<FileContents> files);
 
 // Copies `from` to `to` the same way: a temporary file in the destination's folder, written out to the
 // disk, then renamed over `to`. An interrupted copy never leaves a partial file under the name `to`.
@@ -21,6 +34,18 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
 // Removes the temporary files that replacements of `file` left beside it when they were killed; one
 // that a writer still holds (writers keep an flock on their temporary) stays.
 void removeStaleTemporaries(const std::filesystem::path& file);
+
+// The names `file` passes through as its links are followed: `file` first, then each link's target;
+// nothing when a link cannot be read.
+std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::path file);
+
+// Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
+// open; false when another process removed it as abandoned first, so that the caller makes a new one.
+bool holdsAsItsOwn(int fd, const std::filesystem::path& path);
+
+// Removes `path` (a file, or a folder with its contents) unless a live process holds it as its own;
+// returns whether it did.
+bool removeIfAbandoned(const std::filesystem::path& path);
 
 // Whether a writer at work still holds `file` through an flock.
 bool isHeldByAWriter(const std::filesystem::path& file);

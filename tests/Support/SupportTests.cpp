@@ -67,6 +67,21 @@ TEST(ReadWholeFile, ALimitRefusesLongerAndEndlessFiles) {
     EXPECT_THROW(readWholeFile("/dev/zero", 1 << 20), std::filesystem::filesystem_error);
 }
 
+TEST(WriteFileAtomically, AReplacedFileKeepsItsMode) {
+    using std::filesystem::perms;
+    test::TempDir folder;
+    const perms private_ = perms::owner_read | perms::owner_write;
+    const perms executable = perms::owner_all | perms::group_read | perms::others_read;
+    for (const auto mode : {private_, executable}) {
+        const auto file = folder / "report.json";
+        test::writeFile(file, "earlier");
+        std::filesystem::permissions(file, mode);
+        writeFileAtomically(file, "later");
+        EXPECT_EQ(std::filesystem::status(file).permissions(), mode) << static_cast<int>(mode);
+        EXPECT_EQ(test::readFile(file), "later");
+    }
+}
+
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {
     test::TempDir app, core;
     test::writeFile(core / "both.json", "{\"from\":\"core\"}");

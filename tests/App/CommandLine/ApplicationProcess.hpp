@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <csignal>
 #include <sys/resource.h>
 
 namespace orvanel::test {
@@ -62,6 +63,11 @@ struct Launch {
     std::optional<std::filesystem::path> temporaryFolder;
     // A cap on the process's address space, for inputs that would otherwise take all memory.
     std::optional<rlim_t> addressSpace;
+    // A cap on the size of the files it writes, which then fail as on a full disk.
+    std::optional<rlim_t> fileSize = std::nullopt;
+    std::optional<std::filesystem::path> workingDirectory = std::nullopt;
+    // Standard output sent to this file instead of being read.
+    std::optional<std::filesystem::path> standardOutputFile = std::nullopt;
 };
 
 // The built application with HOME, XDG folders and the data directory inside `home`.
@@ -87,11 +93,22 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
     }
     if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
     process.setProcessEnvironment(environment);
-    if (const auto cap = launch.addressSpace)
-        process.setChildProcessModifier([cap] {
-            const rlimit limit{*cap, *cap};
-            ::setrlimit(RLIMIT_AS, &limit);
+    if (launch.addressSpace || launch.fileSize)
+        process.setChildProcessModifier([memory = launch.addressSpace, size = launch.fileSize] {
+            if (memory) {
+                const rlimit limit{*memory, *memory};
+                ::setrlimit(RLIMIT_AS, &limit);
+            }
+            if (size) {
+                const rlimit limit{*size, *size};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                // A write past the cap then fails with EFBIG instead of ending the process.
+                ::signal(SIGXFSZ, SIG_IGN);
+            }
         });
+    if (launch.standardOutputFile)
+        process.setStandardOutputFile(QString::fromStdString(launch.standardOutputFile->string()));
+    if (launch.workingDirectory) process.setWorkingDirectory(QString::fromStdString(launch.workingDirectory->string()));
     process.start(QString::fromStdString((std::filesystem::path(ORVANEL_BUILD_DIR) / "bin/orvanel").string()), arguments);
     EXPECT_TRUE(process.waitForFinished(600000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),

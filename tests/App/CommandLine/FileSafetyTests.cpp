@@ -1,7 +1,8 @@
 // What scripts and scheduled jobs may rely on when they run a mode in a shared folder: a link in an output's
-// place is replaced and its target kept, an input is never written over, the data folder stays inside
-// /tmp, an endless or oversized input is refused at its limit, and a successful run is silent on standard
-// error even without a session's runtime folder.
+// place is replaced and its target kept, a device or FIFO is written into, an input (a database's journal
+// and the data folder's files included) is never written over, the data folder and what it holds stay
+// inside /tmp, an endless or oversized input is refused at its limit, what killed runs left is cleared,
+// and a successful run is silent on standard error even without a session's runtime folder.
 #include "Acquisition/ZervClient.hpp"
 #include "Store/SharedAssetRevision.hpp"
 
@@ -14,6 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanel {
 namespace {
@@ -33,6 +43,78 @@ std::string paddedPast(std::string contents, std::size_t limit) {
 std::string sameFile(const fs::path& output, const fs::path& input) {
     return "The output file \u201c" + output.string() + "\u201d is the input file \u201c" + input.string() + "\u201d.\n";
 }
+
+std::string journalOf(const fs::path& output, const fs::path& database) {
+    return "The output file \u201c" + output.string() + "\u201d is a journal of the input database \u201c" +
+           database.string() + "\u201d.\n";
+}
+
+bool isPng(const std::string& bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n"); }
+
+// Holds the writer's lock on a file or folder, as a run at work does on its temporary.
+class HeldLock {
+public:
+    explicit HeldLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << path;
+    }
+    ~HeldLock() { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+// A FIFO and a thread that reads whatever is written into it until finish().
+class FifoReader {
+public:
+    explicit FifoReader(const fs::path& fifo) {
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        fd_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        thread_ = std::jthread([this](std::stop_token stop) {
+            for (;;) {
+                pollfd ready{fd_, POLLIN, 0};
+                ::poll(&ready, 1, 10);
+                char buffer[1 << 16];
+                const auto count = ::read(fd_, buffer, sizeof buffer);
+                if (count > 0) bytes_.append(buffer, static_cast<std::size_t>(count));
+                else if (stop.stop_requested()) break;
+            }
+        });
+    }
+    ~FifoReader() { finish(); }
+    // What arrived, once the writer has gone.
+    const std::string& finish() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+            ::close(fd_);
+        }
+        return bytes_;
+    }
+
+private:
+    int fd_ = -1;
+    std::string bytes_;
+    std::jthread thread_;
+};
+
+// A WAL database whose last commit lives only in its -wal file, as a writer that stopped before its
+// checkpoint leaves it; the connection stays open so that SQLite keeps the -wal and -shm files.
+class UncheckpointedDatabase {
+public:
+    explicit UncheckpointedDatabase(const fs::path& file) {
+        fs::copy_file(test::seedDatabase(), file);
+        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                               "CREATE TABLE committed(x); INSERT INTO committed VALUES (1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    ~UncheckpointedDatabase() { sqlite3_close(db_); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
 
 // A folder outside /tmp, for a link that leads out of it.
 class OutsideFolder {
@@ -63,6 +145,7 @@ struct Case {
     std::vector<fs::path> absent = {};
     std::optional<std::string> dataDir = std::nullopt;
     std::optional<rlim_t> addressSpace = std::nullopt;
+    std::optional<rlim_t> fileSize = std::nullopt;
 };
 
 class FileSafety : public ::testing::Test {
@@ -83,6 +166,8 @@ protected:
         quorla::test::writeFile(onchain, onchainReport);
         quorla::test::writeFile(longOnchain, paddedPast(onchainReport, quorla::ZervClient::kLargeReplyLimit));
         fs::create_directories(temporary);
+        fs::create_directories(dataFolder);
+        fs::copy_file(test::seedDatabase(), dataDatabase);
     }
 
     // Runs each case as cron would, without a runtime folder and with TMPDIR a folder of its own.
@@ -99,7 +184,7 @@ protected:
             for (const auto& file : c.kept) before[file] = quorla::test::readFile(file);
 
             const auto run = test::orvanel(c.arguments, folder / "home", c.dataDir,
-                                           Launch{false, temporary, c.addressSpace});
+                                           Launch{false, temporary, c.addressSpace, c.fileSize, folder / ""});
             EXPECT_EQ(run.status, c.status);
             EXPECT_EQ(run.err, c.err);
             for (const auto& [file, bytes] : before)
@@ -122,6 +207,8 @@ protected:
     fs::path onchain = folder / "onchain.json";
     fs::path longOnchain = folder / "long-onchain.json";
     fs::path temporary = folder / "tmp";
+    fs::path dataFolder = folder / "saved";
+    fs::path dataDatabase = dataFolder / "history.sqlite";
 };
 
 TEST_F(FileSafety, LinkedOutputsAreReplacedAndTheirTargetsKept) {
@@ -143,6 +230,9 @@ TEST_F(FileSafety, LinkedOutputsAreReplacedAndTheirTargetsKept) {
 }
 
 TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
+    const auto legacyDatabase = folder / "home/.local/share/Quorla/history.sqlite";
+    fs::create_directories(legacyDatabase.parent_path());
+    fs::copy_file(test::seedDatabase(), legacyDatabase);
     const auto hardLink = folder / "hard.png";
     fs::create_hard_link(database, hardLink);
     const auto linkToDatabase = folder / "database-link.png";
@@ -176,7 +266,105 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
         {"content card over its input",
          {"--render-content-card", text(content), "--content-input", text(content)}, 1,
          "Content chart rendering failed.\n", {}, {content}},
+        {"cache start-up over its data folder's database", {"--verify-cache-startup", text(dataDatabase)}, 1,
+         sameFile(dataDatabase, dataDatabase), {}, {dataDatabase}, {}, dataFolder.string()},
+        {"cache start-up over the database of the older folder it copies from",
+         {"--verify-cache-startup", text(legacyDatabase)}, 1, sameFile(legacyDatabase, legacyDatabase), {},
+         {legacyDatabase}, {}, (folder / "first").string()},
+        {"cache start-up over the database its first start would make",
+         {"--verify-cache-startup", text(folder / "fresh/history.sqlite")}, 1,
+         sameFile(folder / "fresh/history.sqlite", folder / "fresh/history.sqlite"), {}, {},
+         {folder / "fresh/history.sqlite"}, (folder / "fresh").string()},
     });
+}
+
+TEST_F(FileSafety, AnOutputThatIsADatabaseJournalIsRefused) {
+    const auto wal = folder / "wal.sqlite";
+    const UncheckpointedDatabase uncheckpointed(wal);
+    const auto walFile = fs::path(wal.string() + "-wal"), shmFile = fs::path(wal.string() + "-shm");
+    const auto rollbackJournal = fs::path(empty.string() + "-journal");
+    check({
+        {"chart preview over the -wal holding the last commit",
+         {"--render-chart-preview", text(walFile), "--database", text(wal)}, 1, journalOf(walFile, wal), {},
+         {wal, walFile}},
+        {"screen preview over the -shm",
+         {"--render-screen-preview", text(shmFile), "--database", text(wal), "--onchain-report", text(onchain)}, 1,
+         journalOf(shmFile, wal), {}, {walFile, shmFile}, {shmFile.string() + ".csv"}},
+        {"pattern coverage where SQLite would look for a hot journal",
+         {"--verify-pattern-coverage", text(rollbackJournal), "--database", text(empty)}, 1,
+         journalOf(rollbackJournal, empty), {}, {empty}, {rollbackJournal}},
+    });
+}
+
+TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
+    struct Row {
+        std::string name;
+        QStringList arguments;
+        fs::path fifo;     // none: the output is standard output
+        fs::path link{};   // a link to the FIFO named as the output
+        bool csv = false;  // the FIFO gets the CSV, not the image
+        fs::path standardOutput{}; // a file standard output is sent to
+    };
+    const auto f = [this](const char* name) { return folder / name; };
+    const Row rows[] = {
+        {"chart preview into a FIFO", {"--render-chart-preview", text(f("chart.fifo")), "--database", text(database)},
+         f("chart.fifo")},
+        {"alerts preview through a link to a FIFO", {"--render-alerts-preview", text(f("alerts.png"))},
+         f("alerts.fifo"), f("alerts.png")},
+        {"screen preview whose CSV is a FIFO",
+         {"--render-screen-preview", text(f("shot.png")), "--database", text(database), "--width", "300", "--height",
+          "200"},
+         f("shot.png.csv"), {}, true},
+        {"chart preview to standard output",
+         {"--render-chart-preview", "/dev/stdout", "--database", text(database)}, {}},
+        {"chart preview to standard output sent to a file",
+         {"--render-chart-preview", "/dev/fd/1", "--database", text(database)}, {}, {}, false, f("sent.png")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<FifoReader> reader;
+        if (!row.fifo.empty()) reader.emplace(row.fifo);
+        if (!row.link.empty()) fs::create_symlink(row.fifo, row.link);
+        std::optional<fs::path> sentTo;
+        if (!row.standardOutput.empty()) sentTo = row.standardOutput;
+        const auto run = test::orvanel(row.arguments, folder / "home", std::nullopt,
+                                       Launch{false, temporary, std::nullopt, std::nullopt, std::nullopt, sentTo});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (sentTo) {
+            // The image first, then the lines printed after it.
+            const auto sent = quorla::test::readFile(*sentTo);
+            EXPECT_TRUE(isPng(sent));
+            EXPECT_NE(sent.find("IEND\xae\x42\x60\x82Rendered Linear chart: "), std::string::npos);
+            continue;
+        }
+        if (!reader) {
+            EXPECT_TRUE(isPng(run.out));
+            continue;
+        }
+        const auto& received = reader->finish();
+        if (row.csv) {
+            EXPECT_TRUE(received.starts_with("symbol,")) << received.substr(0, 80);
+        } else {
+            EXPECT_TRUE(isPng(received));
+        }
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status(row.fifo))) << "the FIFO is still a FIFO";
+        EXPECT_TRUE(row.link.empty() || fs::is_symlink(row.link));
+    }
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(FileSafety, ALinkToAFolderIsRefusedLikeTheFolder) {
+    const auto link = folder / "chart.png";
+    fs::create_directories(folder / "charts");
+    fs::create_directory_symlink(folder / "charts", link);
+    check({
+        {"chart preview through a link to a folder",
+         {"--render-chart-preview", text(link), "--database", text(database)}, 1,
+         "filesystem error: Cannot replace file: Is a directory [" + link.string() + "]\n"},
+    });
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_empty(folder / "charts"));
 }
 
 TEST_F(FileSafety, TheDataFolderMustBeInsideTmp) {
@@ -187,10 +375,21 @@ TEST_F(FileSafety, TheDataFolderMustBeInsideTmp) {
     const bool sharedHadADatabase = fs::exists("/tmp/history.sqlite");
     const auto report = folder / "startup.json";
     const std::string refused = "Startup verification requires an isolated /tmp data directory.\n";
+    const auto linked = folder / "linked", dangling = folder / "dangling";
+    fs::create_directories(linked);
+    fs::create_directories(dangling);
+    fs::copy_file(test::seedDatabase(), outside.path() / "elsewhere.sqlite");
+    fs::create_symlink(outside.path() / "elsewhere.sqlite", linked / "history.sqlite");
+    fs::copy_file(test::seedDatabase(), dangling / "history.sqlite");
+    fs::create_symlink(outside.path() / "wal", dangling / "history.sqlite-wal");
     check({
         {"a link under /tmp to a folder elsewhere", {"--verify-cache-startup", text(report)}, 1, refused, {}, {},
          {report, outside.path() / "history.sqlite"}, (folder / "x/iso").string()},
         {"/tmp itself", {"--verify-cache-startup", text(report)}, 1, refused, {}, {}, {report}, "/tmp/"},
+        {"its database a link to one elsewhere", {"--verify-cache-startup", text(report)}, 1, refused, {},
+         {outside.path() / "elsewhere.sqlite"}, {report}, linked.string()},
+        {"its database's -wal a link to where nothing is yet", {"--verify-cache-startup", text(report)}, 1, refused,
+         {}, {}, {report, outside.path() / "wal"}, dangling.string()},
     });
     EXPECT_EQ(fs::exists("/tmp/history.sqlite"), sharedHadADatabase);
 }
@@ -246,9 +445,75 @@ TEST_F(FileSafety, AnAlertsFlagWithoutItsFileLeavesTheOtherModes) {
          {"--render-alerts-preview", text(alerts), "--verify-native-alerts"}, 0, ""},
         {"preview flag last: the chart preview runs",
          {"--render-chart-preview", text(chart), "--database", text(database), "--render-alerts-preview"}, 0, ""},
+        {"preview flag before another mode's flag: that mode runs",
+         {"--render-alerts-preview", "--render-chart-preview", text(folder / "after.png"), "--database",
+          text(database)},
+         0, "", {}, {}, {folder / "--render-chart-preview"}},
+        {"a mode flag before an option: the mode lacks its file",
+         {"--render-chart-preview", "--database", text(database)}, 1,
+         "Specify --render-chart-preview output.png --database history.sqlite\n", {}, {}, {folder / "--database"}},
     });
     EXPECT_EQ(QImage(text(alerts)).size(), QSize(650, 750));
     EXPECT_FALSE(QImage(text(chart)).isNull());
+    EXPECT_FALSE(QImage(text(folder / "after.png")).isNull());
+}
+
+TEST_F(FileSafety, TemporariesOfKilledWritersAreRemoved) {
+    const auto leftover = [this](const char* output, const char* digits) {
+        const auto file = folder / ("." + std::string(output) + ".tmp-" + digits);
+        quorla::test::writeFile(file, "half a file");
+        return file;
+    };
+    const auto killed = leftover("chart.png", "8041"), atWork = leftover("chart.png", "8042");
+    const auto killedCsv = leftover("shot.png.csv", "17");
+    const HeldLock writer(atWork);
+    check({
+        {"the chart preview's image",
+         {"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
+         0, "", {}, {atWork}, {killed}},
+        {"the screen preview's CSV",
+         {"--render-screen-preview", text(folder / "shot.png"), "--database", text(database), "--onchain-report",
+          text(onchain)},
+         0, "", {}, {}, {killedCsv}},
+    });
+}
+
+TEST_F(FileSafety, TheScreenPreviewReplacesItsImageAndCSVTogether) {
+    const auto shot = folder / "shot.png", csv = folder / "shot.png.csv";
+    quorla::test::writeFile(shot, "the image of an earlier run");
+    quorla::test::writeFile(csv, "the CSV of an earlier run");
+    // The small image fits under the cap; the screened CSV does not.
+    check({
+        {"the CSV cannot be written",
+         {"--render-screen-preview", text(shot), "--database", text(database), "--width", "300", "--height", "200"}, 1,
+         "filesystem error: Cannot write file: File too large [" + csv.string() + "]\n", {}, {shot, csv}, {}, {}, {},
+         64 * 1024},
+    });
+}
+
+TEST_F(FileSafety, ARunWithoutARuntimeFolderMakesOneInsideTmp) {
+    const auto stale = temporary / "orvanel-runtime-a1B2c3", live = temporary / "orvanel-runtime-d4E5f6";
+    fs::create_directories(stale / "inner");
+    fs::create_directories(live);
+    const HeldLock running(live);
+    const bool rootHadOne = fs::exists("/runtime-root");
+    struct Row {
+        std::string name;
+        fs::path temporaryFolder;
+    };
+    for (const auto& row : {Row{"a temporary folder that does not exist", folder / "missing"},
+                            Row{"the folders of killed runs are removed, a running one's kept", temporary}}) {
+        SCOPED_TRACE(row.name);
+        const auto run =
+            test::orvanel({"--render-chart-preview", text(folder / "chart.png"), "--database", text(database)},
+                          folder / "home", std::nullopt, Launch{false, row.temporaryFolder});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::exists(folder / "missing"));
+        EXPECT_EQ(fs::exists("/runtime-root"), rootHadOne);
+    }
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
 }
 
 } // namespace

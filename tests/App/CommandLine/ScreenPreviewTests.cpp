@@ -293,12 +293,12 @@ TEST(ScreenPreviewMode, FailuresSayWhyAndWriteNothing) {
         EXPECT_FALSE(std::filesystem::exists(folder / "shot.png")) << shown;
         EXPECT_FALSE(std::filesystem::exists(folder / "shot.png.csv")) << shown;
     }
-    // A CSV that cannot be written fails the mode and leaves the image.
+    // A CSV that cannot be written fails the mode, and the image is not written without it.
     std::filesystem::create_directory(folder / "shot.png.csv");
     const auto blocked = orvanel({"--render-screen-preview", shot, "--database", database}, folder / "home", std::nullopt);
     EXPECT_EQ(blocked.status, 1);
     EXPECT_EQ(lines(blocked.err).size(), 1u) << blocked.err;
-    EXPECT_TRUE(QImage(shot).size() == QSize(1500, 1000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "shot.png"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Store/DataError.hpp"
 #include "Support/Json.hpp"
+#include "Support/ResourceLocator.hpp"
 
 #include "Store/ArchiveTestSupport.hpp"
 #include "support/LoopbackBackend.hpp"
@@ -133,6 +134,27 @@ TEST_F(SharedSyncReport, FailedSyncWritesItsReportAndFails) {
     EXPECT_EQ(message.rfind("Shared sync did not complete: ", 0), 0u) << message;
     const auto json = quorla::Json::parse(quorla::test::readFile(report));
     EXPECT_EQ(json["PWR_last_day"], "missing");
+}
+
+TEST_F(SharedSyncReport, AReportOverADatabaseTheModelOpensIsRefused) {
+    // The shipped seed from a copy, so that a run that writes over it spoils nothing of the build.
+    const auto resources = folder / "resources";
+    std::filesystem::create_directories(resources / "app");
+    const quorla::ResourceLocator::ScopedOverride shipped(resources / "app", quorla::ResourceLocator::coreDirectory());
+    const std::filesystem::path databases[] = {folder / "data/history.sqlite", resources / "app/seed-history.sqlite"};
+    for (const auto& database : databases) {
+        SCOPED_TRACE(database);
+        std::filesystem::create_directories(database.parent_path());
+        std::filesystem::copy_file(test::seedDatabase(), database, std::filesystem::copy_options::overwrite_existing);
+        const auto saved = quorla::test::readFile(database);
+        const auto message = quorla::test::dataErrorOf([&] {
+            VerificationReports::sharedSync({"orvanel", "--verify-shared-sync", database.string()}, database.string(),
+                                            backend.client(), 60s);
+        });
+        EXPECT_EQ(message, "The output file \u201c" + database.string() + "\u201d is the input file \u201c" +
+                               database.string() + "\u201d.");
+        EXPECT_TRUE(quorla::test::readFile(database) == saved) << "written over";
+    }
 }
 
 } // namespace
