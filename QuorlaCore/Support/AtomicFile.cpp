@@ -222,9 +222,9 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 void writeFilesAtomically(std::initializer_list<FileContents> files) {
     std::vector<Replacement> replacements;
     replacements.reserve(files.size());
-    for (const auto& [file, contents] : files) {
-        replacements.emplace_back(file, std::nullopt);
-        replacements.back().write([&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+    for (const auto& each : files) {
+        replacements.emplace_back(each.file, std::nullopt);
+        replacements.back().write([&](int fd) { return writeAll(fd, each.contents.data(), each.contents.size()); });
     }
     for (auto& replacement : replacements) replacement.commit();
 }
