@@ -416,11 +416,7 @@ void AlertsView::sync() {
     const bool busy = model.busy();
     const bool connected = model.connected();
     refresh_->setEnabled(!busy && !refreshing_);
-    if (refresh_->look().spinner != refreshing_) {
-        auto look = refresh_->look();
-        look.spinner = refreshing_;
-        refresh_->setLook(look);
-    }
+    refresh_->setSpinner(refreshing_);
 
     error_->setText(QString::fromStdString(model.error().value_or("")));
     error_->setVisible(model.error().has_value());

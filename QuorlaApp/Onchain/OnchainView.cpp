@@ -257,11 +257,7 @@ void OnchainView::refresh() {
     const bool busy = store_.loading() || refreshing_;
     spinner_->setVisible(busy);
     refresh_->setEnabled(!busy && request_ != nullptr);
-    if (refresh_->look().spinner != busy) {
-        auto look = refresh_->look();
-        look.spinner = busy;
-        refresh_->setLook(look);
-    }
+    refresh_->setSpinner(busy);
     count_->setText(QString::number(rows.size()) + QStringLiteral(" TOKENS"));
     std::vector<quorla::OnchainToken> copies;
     copies.reserve(rows.size());

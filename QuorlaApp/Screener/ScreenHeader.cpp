@@ -102,9 +102,7 @@ void ScreenHeader::refresh() {
     export_->setEnabled(state_.exportEnabled);
     run_->setVisible(state_.showExportAndRun);
     run_->setEnabled(state_.runEnabled);
-    auto look = run_->look();
-    look.spinner = state_.runBusy;
-    run_->setLook(look);
+    run_->setSpinner(state_.runBusy);
     run_->setContent(state_.runLabel, state_.runBusy ? QString() : QStringLiteral("arrow.clockwise"));
 }
 

@@ -131,6 +131,13 @@ void ChipButton::setLook(Look look) {
     update();
 }
 
+void ChipButton::setSpinner(bool spinner) {
+    if (look_.spinner == spinner) return;
+    look_.spinner = spinner;
+    updateGeometry();
+    update();
+}
+
 QSize ChipButton::sizeHint() const {
     const QFontMetricsF metrics(look_.style.font(font()));
     double width = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());

@@ -70,6 +70,8 @@ public:
     ChipButton(QString text, QString symbol, Look look, QWidget* parent = nullptr);
     void setContent(QString text, QString symbol);
     void setLook(Look look);
+    // Shows the indeterminate indicator in place of the symbol, or the symbol again.
+    void setSpinner(bool spinner);
     const Look& look() const { return look_; }
     QSize sizeHint() const override;
 

@@ -13,8 +13,9 @@ namespace quorla {
 // so a reader in another process sees either the old or the new complete file. The folder must exist.
 // The new file keeps the owner and mode of the regular file it replaces; with `permissions`, it has
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
-// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead. Leftover temporaries of `file` whose writer is gone are
-// removed first. Failures throw std::filesystem::filesystem_error and leave the previous file intact.
+// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead.
+// Leftover temporaries of `file` whose writer is gone are removed first. Failures throw
+// std::filesystem::filesystem_error and leave the previous file intact.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
 
