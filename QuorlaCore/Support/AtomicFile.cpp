@@ -20,6 +20,10 @@ namespace {
     throw std::filesystem::filesystem_error(what, file, std::error_code(error, std::generic_category()));
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
 std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
 
 std::filesystem::path temporarySibling(const std::filesystem::path& file) {
@@ -121,11 +125,10 @@ public:
     Replacement(Replacement&& other) noexcept
         : file_(std::move(other.file_)), permissions_(other.permissions_), previous_(other.previous_),
           temporary_(std::exchange(other.temporary_, {})), fd_(std::move(other.fd_)) {}
+    // The descriptor, and with it the lock on the temporary, closes only here: after the rename, so that
+    // another writer's clean-up never takes a finished temporary for an abandoned one.
     ~Replacement() {
-        if (!temporary_.empty()) {
-            fd_.close();
-            ::unlink(temporary_.c_str());
-        }
+        if (!temporary_.empty()) ::unlink(temporary_.c_str());
     }
 
     // Fills the file through `fill`, which returns 0 or an error number, and puts it on the disk.
@@ -146,7 +149,6 @@ public:
         if (permissions_ && ::fchmod(fd_.get(), static_cast<mode_t>(*permissions_)) != 0)
             fail("Cannot set file permissions", file_, errno);
         if (::fsync(fd_.get()) != 0) fail("Cannot write file", file_, errno);
-        if (fd_.close() != 0) fail("Cannot write file", file_, errno);
     }
 
     void commit() {
@@ -154,9 +156,13 @@ public:
         if (::rename(temporary_.c_str(), file_.c_str()) != 0) fail("Cannot replace file", file_, errno);
         temporary_.clear();
         // The rename itself reaches the disk with the folder.
-        const auto parent = file_.parent_path().empty() ? std::filesystem::path(".") : file_.parent_path();
-        Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const Descriptor folder(::open(folderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() >= 0) ::fsync(folder.get());
+    }
+
+    // The folder whose entry commit() replaces; nothing for a file written straight into.
+    std::optional<std::filesystem::path> renamedIn() const {
+        return temporary_.empty() ? std::nullopt : std::optional(folderOf(file_));
     }
 
 private:
@@ -180,6 +186,32 @@ private:
     std::optional<struct stat> previous_;
     std::filesystem::path temporary_;
     Descriptor fd_;
+};
+
+// Holds an flock on each of the folders for as long as it lives, taken in one order (by device and inode), so
+// that the renames of one set of files never interleave with another writer's. Where a folder cannot be
+// locked (a file system without flock) the renames go ahead unguarded.
+class FolderRenames {
+public:
+    explicit FolderRenames(std::vector<std::filesystem::path> folders) {
+        std::vector<std::pair<std::pair<dev_t, ino_t>, Descriptor>> opened;
+        for (const auto& folder : folders) {
+            Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat status {};
+            if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) continue;
+            opened.emplace_back(std::pair(status.st_dev, status.st_ino), std::move(fd));
+        }
+        std::sort(opened.begin(), opened.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t index = 0; index < opened.size(); ++index) {
+            if (index > 0 && opened[index].first == opened[index - 1].first) continue;
+            while (::flock(opened[index].second.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
+            held_.push_back(std::move(opened[index].second));
+        }
+    }
+
+private:
+    std::vector<Descriptor> held_;
 };
 
 } // namespace
@@ -226,6 +258,11 @@ void writeFilesAtomically(std::initializer_list<FileContents> files) {
         replacements.emplace_back(each.file, std::nullopt);
         replacements.back().write([&](int fd) { return writeAll(fd, each.contents.data(), each.contents.size()); });
     }
+    // Another process renaming its own set in between would leave files of both sets side by side.
+    std::vector<std::filesystem::path> folders;
+    for (const auto& replacement : replacements)
+        if (const auto folder = replacement.renamedIn()) folders.push_back(*folder);
+    const FolderRenames renames(std::move(folders));
     for (auto& replacement : replacements) replacement.commit();
 }
 
@@ -252,7 +289,7 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
     const auto prefix = temporaryPrefix(file);
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(
-             file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path(), error)) {
+             folderOf(file), error)) {
         const auto name = entry.path().filename().string();
         if (!name.starts_with(prefix) || name.size() == prefix.size() ||
             !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),

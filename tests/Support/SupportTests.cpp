@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quorla {
 namespace {
@@ -80,6 +86,52 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsMode) {
         EXPECT_EQ(std::filesystem::status(file).permissions(), mode) << static_cast<int>(mode);
         EXPECT_EQ(test::readFile(file), "later");
     }
+}
+
+// Writers of one output race each other's clean-up of abandoned temporaries and each other's renames: none may
+// fail, and each pair on disk must come from a single writer. Threads hold separate flocks as processes do.
+TEST(WriteFileAtomically, ConcurrentWritersOfOneFileOrPairNeverFailAndLeaveOneWritersPair) {
+    test::TempDir folder;
+    const auto image = folder / "shot.png", table = folder / "shot.png.csv", single = folder / "report.json";
+    constexpr int kWriters = 4, kRounds = 150;
+    std::barrier round(kWriters);
+    std::atomic<int> failures{0};
+    std::vector<std::string> mixed;
+    std::mutex mixedMutex;
+    const auto writer = [&](int id) {
+        // Sizes differ between writers, so that they finish their temporaries at different moments.
+        const std::string padding(static_cast<std::size_t>(id) * 4096, ' ');
+        for (int pass = 0; pass < kRounds; ++pass) {
+            const auto mark = std::to_string(id) + ":" + std::to_string(pass);
+            round.arrive_and_wait();
+            try {
+                writeFilesAtomically({{image, "image " + mark + padding}, {table, "table " + mark}});
+                writeFileAtomically(single, mark + padding);
+            } catch (const std::exception& error) {
+                ++failures;
+                ADD_FAILURE() << error.what();
+            }
+            round.arrive_and_wait();
+            if (id != 0) continue;
+            auto pictured = test::readFile(image);
+            pictured = pictured.substr(6, pictured.find(' ', 6) - 6);
+            if (test::readFile(table) != "table " + pictured) {
+                const std::lock_guard lock(mixedMutex);
+                mixed.push_back(pictured + " beside " + test::readFile(table));
+            }
+        }
+    };
+    std::vector<std::jthread> writers;
+    for (int id = 0; id < kWriters; ++id) writers.emplace_back(writer, id);
+    writers.clear();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(mixed.empty()) << mixed.size() << " mixed pairs, first " << (mixed.empty() ? "" : mixed.front());
+    // No temporary outlives its writer.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"report.json", "shot.png", "shot.png.csv"}));
 }
 
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {
