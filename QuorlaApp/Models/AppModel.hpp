@@ -367,6 +367,8 @@ private:
     bool syncing_ = false;
     std::string syncMessage_ = "Ready to download";
     int syncCompleted_ = 0, syncTotal_ = 0;
+    // Instruments of the running queue that kept their stored history.
+    int syncCached_ = 0;
     std::vector<std::string> syncErrors_;
     bool dailyEnabled_ = false, dailyRegistered_ = false;
     std::string dailyStatus_ = "Preparing daily refresh\u2026";

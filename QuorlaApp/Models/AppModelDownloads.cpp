@@ -20,6 +20,12 @@ struct DownloadRun {
     std::optional<std::string> reloadFailure;
 };
 
+// How a queue's instruments went, in the words of the download sheet.
+std::string queueCounts(int downloaded, int cached, int failed) {
+    return std::to_string(downloaded) + " downloaded \u00b7 " + std::to_string(cached) + " cached \u00b7 " +
+           std::to_string(failed) + " failed";
+}
+
 } // namespace
 
 std::shared_ptr<quorla::HttpClient> AppModel::providerClient() const {
@@ -39,6 +45,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
     }
     assign(syncing_, true, Property::syncing);
     assign(syncCompleted_, 0, Property::syncCompleted);
+    syncCached_ = 0;
     assign(syncTotal_, static_cast<int>(symbols.size()), Property::syncTotal);
     assign(syncErrors_, std::vector<std::string>{}, Property::syncErrors);
     assign(syncMessage_, std::string("Preparing download queue\u2026"), Property::syncMessage);
@@ -61,6 +68,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
                     errors.push_back(event.message);
                     guard->assign(guard->syncErrors_, std::move(errors), Property::syncErrors);
                 }
+                if (event.cached && event.completed > guard->syncCompleted_) ++guard->syncCached_;
                 guard->assign(guard->syncCompleted_, event.completed, Property::syncCompleted);
                 guard->assign(guard->syncTotal_, event.total, Property::syncTotal);
                 // A wait for a provider's cooldown says what caused it: the refusal was shown only until then.
@@ -81,9 +89,8 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
                                                 baseURL.empty() ? std::string(quorla::YahooFinance::kBaseURL) : baseURL);
                 const auto summary = importer.sync(symbols, force, std::nullopt, true, progress, stop);
                 run.errors = summary.errors;
-                run.message = std::to_string(summary.downloaded) + " downloaded \u00b7 " +
-                              std::to_string(summary.cached) + " cached \u00b7 " +
-                              std::to_string(summary.errors.size()) + " failed";
+                run.message =
+                    queueCounts(summary.downloaded, summary.cached, static_cast<int>(summary.errors.size()));
             } catch (const quorla::CancellationError&) {
                 run.paused = true;
             } catch (const std::exception& error) {
@@ -111,8 +118,7 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             const std::string ended =
                 run.failed ? "Download failed: " + run.message
                            : std::string(run.paused ? "Download paused: " : "Download finished: ") +
-                                 std::to_string(syncCompleted_ - failed) + " saved, " + std::to_string(failed) +
-                                 " failed";
+                                 queueCounts(syncCompleted_ - failed - syncCached_, syncCached_, failed);
             assign(syncMessage_, std::move(run.message), Property::syncMessage);
             if (run.reloadFailure) {
                 setError(*run.reloadFailure);

@@ -127,7 +127,7 @@ SyncSummary MarketImporter::sync(const std::vector<MarketSymbol>& symbols, bool 
             if (stored && stored->source == YahooFinance::kSource && stored->providerSymbol == symbol.yahoo &&
                 stored->fetchedAt && isFresh(*stored->fetchedAt, freshSince, clock_.now())) {
                 ++summary.cached;
-                progress(SyncEvent{index + 1, total, symbol.symbol, "Using cached history", std::move(stored)});
+                progress(SyncEvent{index + 1, total, symbol.symbol, "Using cached history", std::move(stored), {}, true});
                 continue;
             }
         }

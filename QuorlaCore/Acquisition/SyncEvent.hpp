@@ -20,6 +20,8 @@ struct SyncEvent {
     // Why a wait for the next request lasts beyond the pacing: the refusal or failure of this run that put the
     // provider's cooldown in place; empty when the run booked none since its last wait.
     std::string waitReason;
+    // The event closes an instrument whose stored history was fresh enough to keep.
+    bool cached = false;
 };
 
 } // namespace quorla

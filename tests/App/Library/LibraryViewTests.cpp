@@ -310,16 +310,24 @@ TEST(LibraryView, AQueueThatEndsInTheBackgroundSaysHowInTheStatusLine) {
         const char* name;
         const char* symbols;
         bool stopped;
+        bool msftStored; // by an earlier queue, so that this one keeps it
         const char* said;
     } cases[] = {
-        {"finished", "MSFT, NOPE", false, "Download finished: 1 saved, 1 failed"},
-        {"paused", "MSFT, AAPL", true, "Download paused: 1 saved, 0 failed"},
+        {"finished", "MSFT, NOPE", false, false, "Download finished: 1 downloaded \u00b7 0 cached \u00b7 1 failed"},
+        {"paused", "MSFT, AAPL", true, false, "Download paused: 1 downloaded \u00b7 0 cached \u00b7 0 failed"},
+        {"kept", "MSFT, AAPL", false, true, "Download finished: 1 downloaded \u00b7 1 cached \u00b7 0 failed"},
+        {"kept, then paused", "MSFT, AAPL, NOPE", true, true,
+         "Download paused: 0 downloaded \u00b7 1 cached \u00b7 0 failed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         YahooLoopback yahoo;
-        yahoo.clock->holding = c.stopped;
         LibraryFixture f({}, [&](AppModelEnvironment& environment) { yahoo.serve(environment); });
+        if (c.msftStored) {
+            f.model->startYahooSync({quorla::MarketSymbol{"MSFT", "MSFT", quorla::AssetClass::stocks, "MSFT"}}, false);
+            ASSERT_TRUE(test::waitFor([&] { return !f.model->syncing() && !f.model->busy(); }));
+        }
+        yahoo.clock->holding = c.stopped;
         f.model->setScreen(Screen::library);
         ContentView window(*f.model);
         window.resize(1500, 960);
