@@ -14,7 +14,8 @@ namespace quorla {
 // The new file keeps the owner and mode of the regular file it replaces; with `permissions`, it has
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
 // followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead.
-// Leftover temporaries of `file` whose writer is gone are removed first. Failures throw
+// Leftover temporaries of `file` whose writer is gone are removed first; a writer keeps the lock on its own
+// temporary until the rename, so that writers of one file at once never take each other's. Failures throw
 // std::filesystem::filesystem_error and leave the previous file intact.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::optional<std::filesystem::perms> permissions = std::nullopt);
@@ -25,7 +26,8 @@ struct FileContents {
 };
 
 // Replaces several files as writeFileAtomically does, as a set: every temporary is written out before
-// the first is renamed, so a failure to write any of them replaces none.
+// the first is renamed, so a failure to write any of them replaces none, and the renames happen under an
+// flock on their folders, so that the files on disk all come from one of several sets written at once.
 void writeFilesAtomically(std::initializer_list<FileContents> files);
 
 // Copies `from` to `to` the same way: a temporary file in the destination's folder, written out to the
