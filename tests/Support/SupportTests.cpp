@@ -10,6 +10,9 @@
 #include <cmath>
 #include <limits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quorla {
 namespace {
 
@@ -80,6 +83,28 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsMode) {
         EXPECT_EQ(std::filesystem::status(file).permissions(), mode) << static_cast<int>(mode);
         EXPECT_EQ(test::readFile(file), "later");
     }
+}
+
+TEST(WriteFileAtomically, AnOwnDescriptorIsKnownByItsNamesAlsoWhenNotOpen) {
+    test::TempDir folder;
+    const int unused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(unused);
+    const auto number = std::to_string(unused);
+    std::filesystem::create_symlink("/dev/fd/" + number, folder / "link");
+    std::filesystem::create_directories(folder / "fd");
+    const struct {
+        std::filesystem::path name;
+        std::optional<int> descriptor;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/fd/" + number, unused},
+        {"/proc/self/fd/" + number, unused},
+        {folder / "link", unused},
+        {"/dev/null", std::nullopt},
+        {folder / "fd" / number, std::nullopt},
+        {"/dev/fd/" + number + ".csv", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ownDescriptor(c.name), c.descriptor) << c.name;
 }
 
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {
