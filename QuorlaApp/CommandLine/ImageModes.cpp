@@ -32,7 +32,7 @@ constexpr std::size_t kContentInputLimit = quorla::SharedAssetRevision::kMaximum
 void renderContentCard(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto input = OrvanelEntry::value(arguments, "--content-input");
     if (!output || !input) throw DataError::invalid("Missing arguments");
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
+    const auto outputs = OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     const auto json = quorla::Json::parse(quorla::readWholeFile(*input, kContentInputLimit));
     const auto asset = json.at("asset").get<quorla::Asset>();
     const auto pattern = json.at("pattern").get<quorla::TechnicalPattern>();
@@ -45,7 +45,7 @@ void renderContentCard(const OrvanelEntry::Arguments& arguments, const std::opti
     chart->setRelativeTimeLabels(newsletter);
     ChartShareCard card(asset, formationShareTitle(pattern), formationShareSummary(pattern, quorla::ChartScale::linear),
                         QString::fromUtf8(kFormationShareNote), pattern.asOf, chart, newsletter, quorla::Date::now());
-    PngFile::write(*output, ChartShareRenderer::png(card, ColorScheme::light));
+    outputs.write(*output, PngFile::bytes(ChartShareRenderer::png(card, ColorScheme::light)));
 }
 
 } // namespace
@@ -62,7 +62,7 @@ void contentCard(const OrvanelEntry::Arguments& arguments, const std::optional<s
 void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto database = OrvanelEntry::value(arguments, "--database");
     if (!output || !database) throw DataError::invalid("Specify --render-chart-preview output.png --database history.sqlite");
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
+    const auto outputs = OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     const auto assets = quorla::HistoryStore(*database, true).allAssets();
     if (assets.empty()) throw DataError::invalid("No price history available");
     const auto apple = std::find_if(assets.begin(), assets.end(), [](const auto& asset) { return asset.symbol == "AAPL"; });
@@ -77,7 +77,7 @@ void chartPreview(const OrvanelEntry::Arguments& arguments, const std::optional<
     ChartPreview preview(asset, pattern, scale, std::nullopt);
     const auto png = PngFile::encode(preview.render());
     if (png.isEmpty()) throw DataError::invalid("Chart renderer could not produce a PNG");
-    PngFile::write(*output, png);
+    outputs.write(*output, PngFile::bytes(png));
 
     std::string symbols;
     for (const auto& match : pattern.matches) symbols += (symbols.empty() ? "" : ", ") + match.symbol;

@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orvanel::OrvanelEntry {
 
@@ -74,15 +78,23 @@ bool isInside(const fs::path& path, const fs::path& folder) {
 }
 
 // Whether every file and folder inside `folder` stays inside it once links are followed; the modes
-// open and create their files there.
+// open and create their files there. A file with a second name may have it anywhere on its file system.
 bool keepsWithin(const fs::path& folder) {
     std::error_code error;
     if (!fs::exists(folder, error)) return true;
     for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const auto leadsTo = destination(entry->path());
         if (!leadsTo || !isInside(*leadsTo, folder)) return false;
+        if (fs::is_regular_file(entry->symlink_status(error)) && entry->hard_link_count(error) > 1) return false;
     }
     return !error;
+}
+
+// `folder` once links are followed, without a trailing separator, so that what is inside it compares.
+std::optional<fs::path> folderPlace(const fs::path& folder) {
+    auto place = destination(folder);
+    if (place && !place->has_filename()) place = place->parent_path();
+    return place;
 }
 
 // The same file, or, for one that does not exist yet, the same place once links are followed.
@@ -107,6 +119,8 @@ std::vector<fs::path> journals(const fs::path& database) {
                                      input.string() + "\u201d.");
 }
 
+bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
 } // namespace
 
 bool isIsolatedDataDirectory(const char* variable) {
@@ -129,8 +143,8 @@ void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view f
         throw quorla::DataError::invalid(message);
 }
 
-void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
-                                   const DataLocations* locations) {
+Outputs requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
+                                      const DataLocations* locations) {
     std::vector<fs::path> inputs, databases;
     for (const auto option : kInputOptions)
         if (const auto input = value(arguments, option)) inputs.emplace_back(*input);
@@ -149,12 +163,73 @@ void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_
         }
     }
     for (const auto& output : outputs) {
+        // Before the mode opens a file that would take its number.
+        if (const auto fd = quorla::ownDescriptor(output); fd && !isOpen(*fd))
+            throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is descriptor " +
+                                             std::to_string(*fd) + ", which is not open.");
         for (const auto& input : inputs)
             if (sameFile(output, input)) refuse(output, "the input file", input);
         for (const auto& database : databases)
             for (const auto& journal : journals(database))
                 if (sameFile(output, journal)) refuse(output, "a journal of the input database", database);
+        // The start-up creates files there that are read afterwards, the database among them.
+        if (!locations) continue;
+        const auto place = destination(output);
+        for (const auto& folder : {locations->storage, locations->legacy})
+            if (const auto inside = folderPlace(folder); place && inside && isInside(*place, *inside))
+                refuse(output, "the input file", folder / place->lexically_relative(*inside));
     }
+    return {};
+}
+
+void requireFileBesideOutput(const std::string& output) {
+    struct stat status {};
+    const bool exists = ::stat(output.c_str(), &status) == 0;
+    if (quorla::ownDescriptor(output) || (exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)))
+        throw quorla::DataError::invalid("The output file \u201c" + output +
+                                         "\u201d must be a file, not a device, FIFO or descriptor: the CSV is "
+                                         "written beside it.");
+}
+
+std::vector<Outputs::OpenFile> Outputs::openFiles() {
+    std::vector<OpenFile> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        const auto name = entry.path().filename().string();
+        int fd = -1;
+        struct stat status {};
+        const auto [end, failed] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (failed == std::errc() && end == name.data() + name.size() && ::fstat(fd, &status) == 0)
+            files.push_back({fd, status.st_dev, status.st_ino, S_ISREG(status.st_mode)});
+    }
+    return files;
+}
+
+void Outputs::requireApartFromOpenedFiles(const std::string& file) const {
+    struct stat output {};
+    if (::stat(file.c_str(), &output) != 0) return;
+    // Only files: what else a mode opens (pipes, event descriptors) is its own and shares anonymous inodes.
+    for (const auto& open : openFiles()) {
+        const auto same = [&open](const OpenFile& other) {
+            return other.fd == open.fd && other.device == open.device && other.inode == open.inode;
+        };
+        if (!open.regular || open.device != output.st_dev || open.inode != output.st_ino ||
+            std::any_of(openAtStart_.begin(), openAtStart_.end(), same))
+            continue;
+        std::error_code error;
+        const auto name = fs::read_symlink("/proc/self/fd/" + std::to_string(open.fd), error);
+        refuse(file, "the input file", error ? fs::path("descriptor " + std::to_string(open.fd)) : name);
+    }
+}
+
+void Outputs::write(const std::string& file, std::string_view contents) const {
+    requireApartFromOpenedFiles(file);
+    quorla::writeFileAtomically(file, contents);
+}
+
+void Outputs::writeTogether(std::initializer_list<quorla::FileContents> files) const {
+    for (const auto& each : files) requireApartFromOpenedFiles(each.file.string());
+    quorla::writeFilesAtomically(files);
 }
 
 } // namespace orvanel::OrvanelEntry

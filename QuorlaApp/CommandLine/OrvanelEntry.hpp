@@ -3,6 +3,8 @@
 #include "Models/DataLocations.hpp"
 #include "Models/RunLoop.hpp"
 
+#include "Support/AtomicFile.hpp"
+
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace orvanel::OrvanelEntry {
 
@@ -59,7 +63,8 @@ using RunLoop::waitUntil;
 
 // The two modes that start a full application model need ORVANEL_LUMET_DATA_DIR under /tmp/ (without
 // a ".." component, and still inside /tmp, not /tmp itself, once the links of its existing part are
-// followed; nothing inside it may lead out of it) and their output file; else they fail with their message.
+// followed; nothing inside it may lead out of it, through a link or as a file with a second name) and their
+// output file; else they fail with their message.
 bool isIsolatedDataDirectory(const char* variable);
 void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view flag, const std::string& message);
 
@@ -67,12 +72,45 @@ void requireIsolatedDataDirectory(const Arguments& arguments, std::string_view f
 inline constexpr std::array<std::string_view, 4> kInputOptions{"--database", "--content-input", "--quote-report",
                                                                 "--onchain-report"};
 
+// How a mode writes the outputs it checked as it started. Each write checks its file once more against the
+// files the mode has opened since (its database among them): those could not be compared before they were
+// open, and one may since have taken the number of a descriptor named as the output.
+class Outputs {
+public:
+    // As quorla::writeFileAtomically and quorla::writeFilesAtomically do.
+    void write(const std::string& file, std::string_view contents) const;
+    void writeTogether(std::initializer_list<quorla::FileContents> files) const;
+
+private:
+    friend Outputs requireOutputsApartFromInputs(const Arguments&, std::initializer_list<std::string>,
+                                                 const DataLocations*);
+    struct OpenFile {
+        int fd;
+        dev_t device;
+        ino_t inode;
+        bool regular;
+    };
+    static std::vector<OpenFile> openFiles();
+
+    Outputs() : openAtStart_(openFiles()) {}
+    void requireApartFromOpenedFiles(const std::string& file) const;
+
+    std::vector<OpenFile> openAtStart_;
+};
+
 // Throws when one of `outputs` is, or would become, a file the mode reads, so that a mode never writes
 // over what it was given to read: a file an input option names; for a mode that starts a full application
-// model over `locations`, a file of its data folder (the database even before it exists), of the older
-// folder it copies from, or the shipped seed; or the journal beside any of those databases. A link to any
-// of them counts.
-void requireOutputsApartFromInputs(const Arguments& arguments, std::initializer_list<std::string> outputs,
-                                   const DataLocations* locations = nullptr);
+// model over `locations`, any file inside its data folder or the older folder it copies from (also one that
+// does not exist yet), or the shipped seed; or the journal beside any of those databases. A link to any of
+// them counts. An output that names a descriptor of the process (/dev/fd/3) must be open, before the mode
+// opens a file that could take its number. Call it before the mode opens anything, and write through what
+// it returns.
+[[nodiscard]] Outputs requireOutputsApartFromInputs(const Arguments& arguments,
+                                                    std::initializer_list<std::string> outputs,
+                                                    const DataLocations* locations = nullptr);
+
+// Throws unless `output` can have its CSV beside it, as "<output>.csv": it must be a file (or not exist
+// yet), not a device, FIFO or descriptor, beside which there is no place for one (/dev/stdout.csv).
+void requireFileBesideOutput(const std::string& output);
 
 } // namespace orvanel::OrvanelEntry

@@ -135,14 +135,15 @@ void applyChartPatternOptions(AppModel& model, const Options& options, quorla::D
     technical.setSelectedID(selected);
 }
 
-void writeShareImage(AppModel& model, const Options& options, quorla::Date cutOff, ColorScheme scheme) {
+void writeShareImage(const OrvanelEntry::Outputs& outputs, AppModel& model, const Options& options,
+                     quorla::Date cutOff, ColorScheme scheme) {
     auto& technical = model.technical();
     const auto* pattern = technical.selected();
     const auto* scan = pattern ? technical.scan(*pattern) : nullptr;
     if (!pattern || !scan || !scan->asset || scan->asset->bars.empty())
         throw DataError::invalid("Select a technical formation for this preview");
     const auto request = formationShareRequest(*pattern, *scan, model.chartScale());
-    PngFile::write(options.output, ChartShareRenderer::png(request, scheme, cutOff));
+    outputs.write(options.output, PngFile::bytes(ChartShareRenderer::png(request, scheme, cutOff)));
     std::cout << "Rendered share image for " << request.asset.symbol << std::endl;
 }
 
@@ -215,8 +216,10 @@ Options options(const Arguments& arguments, const std::optional<std::string>& ou
 
 void render(const Arguments& arguments, const std::optional<std::string>& output) {
     const auto options = ScreenPreview::options(arguments, output);
-    if (options.share) OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output});
-    else OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output, options.output + ".csv"});
+    const auto outputs =
+        options.share ? OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output})
+                      : OrvanelEntry::requireOutputsApartFromInputs(arguments, {options.output, options.output + ".csv"});
+    if (!options.share) OrvanelEntry::requireFileBesideOutput(options.output);
     // Read before the screening, so that an unreadable or oversized file fails at once; each may be as
     // large as the backend's reply it stands for.
     std::optional<std::string> quotes;
@@ -273,7 +276,7 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     }
 
     if (options.share) {
-        writeShareImage(*model, options, cutOff, dark ? ColorScheme::dark : ColorScheme::light);
+        writeShareImage(outputs, *model, options, cutOff, dark ? ColorScheme::dark : ColorScheme::light);
         return;
     }
 
@@ -283,7 +286,7 @@ void render(const Arguments& arguments, const std::optional<std::string>& output
     if (png.isEmpty()) throw DataError::invalid("Screen PNG encoding failed");
     // Replaced as a pair, so an image never stands beside the CSV of another run.
     const auto csv = model->csvContents();
-    quorla::writeFilesAtomically({{options.output, PngFile::bytes(png)}, {options.output + ".csv", csv}});
+    outputs.writeTogether({{options.output, PngFile::bytes(png)}, {options.output + ".csv", csv}});
     printSummary(*model, screenedCount);
 }
 

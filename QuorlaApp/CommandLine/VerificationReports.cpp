@@ -38,7 +38,7 @@ void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<st
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-shared-sync", "Sync verification requires an isolated /tmp data directory.");
     const auto locations = DataLocations::fromEnvironment();
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output}, &locations);
+    const auto outputs = OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output}, &locations);
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     model.syncSharedData(std::move(client));
@@ -62,7 +62,7 @@ void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<st
     report["PWR_last_day"] = lastDay;
     report["stale_count"] = stale;
     report["provider_notes"] = Json(model.sharedDataNotes());
-    quorla::writeFileAtomically(*output, reportText(report));
+    outputs.write(*output, reportText(report));
     if (!*model.lastSharedSyncCompleted())
         throw DataError::invalid("Shared sync did not complete: " + model.dailyStatus());
     std::cout << "Verified shared sync in isolated cache. " << model.dailyStatus() << std::endl;
@@ -71,7 +71,7 @@ void sharedSync(const OrvanelEntry::Arguments& arguments, const std::optional<st
 void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     const auto database = OrvanelEntry::value(arguments, "--database");
     if (!output || !database) throw DataError::invalid("Specify coverage.json and --database history.sqlite");
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
+    const auto outputs = OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output});
     const auto assets = quorla::HistoryStore(*database, true).allAssets();
 
     Json pairs = Json::array();
@@ -108,14 +108,16 @@ void patternCoverage(const OrvanelEntry::Arguments& arguments, const std::option
                              {"rows", std::move(rows)}});
         }
     }
-    quorla::writeFileAtomically(*output, reportText(pairs));
+    outputs.write(*output, reportText(pairs));
 }
 
 void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<std::string>& output) {
     OrvanelEntry::requireIsolatedDataDirectory(
         arguments, "--verify-cache-startup", "Startup verification requires an isolated /tmp data directory.");
     const auto locations = DataLocations::fromEnvironment();
-    OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output, *output + ".csv"}, &locations);
+    const auto outputs =
+        OrvanelEntry::requireOutputsApartFromInputs(arguments, {*output, *output + ".csv"}, &locations);
+    OrvanelEntry::requireFileBesideOutput(*output);
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
     // A start-up that failed keeps its first daily status: stop once it has finished and is idle.
@@ -154,8 +156,8 @@ void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<
     report["daily_local_enabled"] = model.dailyEnabled();
     report["status"] = model.dailyStatus();
     const auto text = reportText(report);
-    quorla::writeFileAtomically(*output, text);
-    quorla::writeFileAtomically(*output + ".csv", model.csvContents());
+    outputs.write(*output, text);
+    outputs.write(*output + ".csv", model.csvContents());
     std::cout << text << std::endl;
 }
 

@@ -76,13 +76,16 @@ bool stillNamed(int fd, const std::filesystem::path& path) {
            opened.st_ino == named.st_ino;
 }
 
-// The descriptor of this process that `file` leads to through its links (/dev/stdout, /dev/fd/3): it is
-// written through that descriptor, so that whatever the process prints after it follows it there.
+} // namespace
+
+// A file that names one is written through that descriptor, so that whatever the process prints after it
+// follows it there.
 std::optional<int> ownDescriptor(const std::filesystem::path& file) {
     const auto names = linkChain(file);
     if (!names) return std::nullopt;
     const auto ownDescriptors = "/proc/" + std::to_string(::getpid()) + "/fd";
-    for (auto link = names->begin(); link != std::prev(names->end()); ++link) {
+    // The last name too: a descriptor that is not open is no link.
+    for (auto link = names->begin(); link != names->end(); ++link) {
         std::error_code error;
         const auto folder = std::filesystem::canonical(link->parent_path().empty() ? "." : link->parent_path(), error);
         if (error || folder != ownDescriptors) continue;
@@ -93,6 +96,8 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 // One file being replaced. A regular file (or a link, or nothing yet) gets a temporary sibling that
 // commit() renames into place; a device, FIFO or socket, or one of the process's own descriptors, is

@@ -42,6 +42,10 @@ void removeStaleTemporaries(const std::filesystem::path& file);
 // nothing when a link cannot be read.
 std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::path file);
 
+// The descriptor of this process that `file` names through its links (/dev/stdout, /dev/fd/3), also one
+// that is not open; nothing for any other file.
+std::optional<int> ownDescriptor(const std::filesystem::path& file);
+
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
 // open; false when another process removed it as abandoned first, so that the caller makes a new one.
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path);

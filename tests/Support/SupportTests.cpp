@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quorla {
 namespace {
 
@@ -132,6 +135,28 @@ TEST(WriteFileAtomically, ConcurrentWritersOfOneFileOrPairNeverFailAndLeaveOneWr
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"report.json", "shot.png", "shot.png.csv"}));
+}
+
+TEST(WriteFileAtomically, AnOwnDescriptorIsKnownByItsNamesAlsoWhenNotOpen) {
+    test::TempDir folder;
+    const int unused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(unused);
+    const auto number = std::to_string(unused);
+    std::filesystem::create_symlink("/dev/fd/" + number, folder / "link");
+    std::filesystem::create_directories(folder / "fd");
+    const struct {
+        std::filesystem::path name;
+        std::optional<int> descriptor;
+    } cases[] = {
+        {"/dev/stdout", 1},
+        {"/dev/fd/" + number, unused},
+        {"/proc/self/fd/" + number, unused},
+        {folder / "link", unused},
+        {"/dev/null", std::nullopt},
+        {folder / "fd" / number, std::nullopt},
+        {"/dev/fd/" + number + ".csv", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ownDescriptor(c.name), c.descriptor) << c.name;
 }
 
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {

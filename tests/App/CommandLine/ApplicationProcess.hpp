@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace orvanel::test {
 
@@ -55,6 +58,12 @@ struct Run {
     std::string out, err;
 };
 
+// A descriptor beyond the standard three, as a shell's `3>file` opens it; without a file, `3>&-` closes it.
+struct Descriptor {
+    int number;
+    std::optional<std::filesystem::path> file = std::nullopt;
+};
+
 // How the process starts beyond its arguments.
 struct Launch {
     // Without it, as under cron or CI, where no session gives the process a private runtime folder.
@@ -68,6 +77,7 @@ struct Launch {
     std::optional<std::filesystem::path> workingDirectory = std::nullopt;
     // Standard output sent to this file instead of being read.
     std::optional<std::filesystem::path> standardOutputFile = std::nullopt;
+    std::vector<Descriptor> descriptors = {};
 };
 
 // The built application with HOME, XDG folders and the data directory inside `home`.
@@ -93,8 +103,18 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
     }
     if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
     process.setProcessEnvironment(environment);
-    if (launch.addressSpace || launch.fileSize)
-        process.setChildProcessModifier([memory = launch.addressSpace, size = launch.fileSize] {
+    if (launch.addressSpace || launch.fileSize || !launch.descriptors.empty())
+        process.setChildProcessModifier([memory = launch.addressSpace, size = launch.fileSize,
+                                         descriptors = launch.descriptors] {
+            for (const auto& descriptor : descriptors) {
+                ::close(descriptor.number);
+                if (!descriptor.file) continue;
+                const int fd = ::open(descriptor.file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0 && fd != descriptor.number) {
+                    ::dup2(fd, descriptor.number);
+                    ::close(fd);
+                }
+            }
             if (memory) {
                 const rlimit limit{*memory, *memory};
                 ::setrlimit(RLIMIT_AS, &limit);

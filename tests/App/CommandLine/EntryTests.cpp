@@ -2,12 +2,17 @@
 
 #include "Store/DataError.hpp"
 
+#include "support/TestSupport.hpp"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvanel {
 namespace {
@@ -108,6 +113,29 @@ TEST(Entry, IsolatedDataDirectory) {
     EXPECT_THROW(OrvanelEntry::requireIsolatedDataDirectory({"o", "--verify-shared-sync", "r.json"},
                                                             "--verify-shared-sync", message),
                  quorla::DataError);
+}
+
+TEST(Entry, AnOutputIsCheckedAgainWhenItIsWritten) {
+    quorla::test::TempDir folder;
+    const auto sent = folder / "sent.json", database = folder / "history.sqlite";
+    quorla::test::writeFile(database, "the saved history");
+    // As `>sent.json 2>&1` gives them: two descriptors of one file, open before the mode starts.
+    const int output = ::open(sent.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int alsoSent = ::dup(output);
+    const auto named = "/dev/fd/" + std::to_string(output);
+    const auto outputs = OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-pattern-coverage", named}, {named});
+    outputs.write(named, "report");
+    EXPECT_EQ(quorla::test::readFile(sent), "report");
+
+    // The descriptor's number now stands for the database the mode has opened.
+    const int opened = ::open(database.c_str(), O_RDWR | O_CLOEXEC);
+    ::dup2(opened, output);
+    ::close(opened);
+    EXPECT_EQ(quorla::test::dataErrorOf([&] { outputs.write(named, "report"); }),
+              "The output file \u201c" + named + "\u201d is the input file \u201c" + database.string() + "\u201d.");
+    EXPECT_EQ(quorla::test::readFile(database), "the saved history");
+    ::close(output);
+    ::close(alsoSent);
 }
 
 TEST(Entry, WaitingRunsTheEventLoop) {

@@ -1,8 +1,9 @@
 // What scripts and scheduled jobs may rely on when they run a mode in a shared folder: a link in an output's
 // place is replaced and its target kept, a device or FIFO is written into, an input (a database's journal
-// and the data folder's files included) is never written over, the data folder and what it holds stay
-// inside /tmp, an endless or oversized input is refused at its limit, what killed runs left is cleared,
-// and a successful run is silent on standard error even without a session's runtime folder.
+// and the data folder's files included) is never written over, also through a descriptor named as the
+// output, the data folder and what it holds stay inside /tmp, an output with a CSV beside it is a file, an
+// endless or oversized input is refused at its limit, what killed runs left is cleared, and a successful
+// run is silent on standard error even without a session's runtime folder.
 #include "Acquisition/ZervClient.hpp"
 #include "Store/SharedAssetRevision.hpp"
 
@@ -47,6 +48,16 @@ std::string sameFile(const fs::path& output, const fs::path& input) {
 std::string journalOf(const fs::path& output, const fs::path& database) {
     return "The output file \u201c" + output.string() + "\u201d is a journal of the input database \u201c" +
            database.string() + "\u201d.\n";
+}
+
+std::string notOpen(const fs::path& output, int fd) {
+    return "The output file \u201c" + output.string() + "\u201d is descriptor " + std::to_string(fd) +
+           ", which is not open.\n";
+}
+
+std::string noPlaceBeside(const fs::path& output) {
+    return "The output file \u201c" + output.string() +
+           "\u201d must be a file, not a device, FIFO or descriptor: the CSV is written beside it.\n";
 }
 
 bool isPng(const std::string& bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n"); }
@@ -146,6 +157,7 @@ struct Case {
     std::optional<std::string> dataDir = std::nullopt;
     std::optional<rlim_t> addressSpace = std::nullopt;
     std::optional<rlim_t> fileSize = std::nullopt;
+    std::vector<test::Descriptor> descriptors = {};
 };
 
 class FileSafety : public ::testing::Test {
@@ -184,7 +196,7 @@ protected:
             for (const auto& file : c.kept) before[file] = quorla::test::readFile(file);
 
             const auto run = test::orvanel(c.arguments, folder / "home", c.dataDir,
-                                           Launch{false, temporary, c.addressSpace, c.fileSize, folder / ""});
+                                           Launch{false, temporary, c.addressSpace, c.fileSize, folder / "", std::nullopt, c.descriptors});
             EXPECT_EQ(run.status, c.status);
             EXPECT_EQ(run.err, c.err);
             for (const auto& [file, bytes] : before)
@@ -238,6 +250,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
     const auto linkToDatabase = folder / "database-link.png";
     fs::create_symlink(database, linkToDatabase);
     const auto sibling = folder / "sibling.png";
+    const auto settings = folder / "settings/daily-refresh-settings.json";
+    const auto legacyReport = legacyDatabase.parent_path() / "report.json";
     const auto onchainScreen = QStringList{"--onchain-report", text(onchain)};
     check({
         {"chart preview over its database",
@@ -275,6 +289,18 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
          {"--verify-cache-startup", text(folder / "fresh/history.sqlite")}, 1,
          sameFile(folder / "fresh/history.sqlite", folder / "fresh/history.sqlite"), {}, {},
          {folder / "fresh/history.sqlite"}, (folder / "fresh").string()},
+        {"cache start-up over the settings its first start would make",
+         {"--verify-cache-startup", text(settings)}, 1, sameFile(settings, settings), {}, {}, {settings},
+         settings.parent_path().string()},
+        {"cache start-up into the older folder, where nothing is yet",
+         {"--verify-cache-startup", text(legacyReport)}, 1, sameFile(legacyReport, legacyReport), {}, {legacyDatabase},
+         {legacyReport, legacyReport.string() + ".csv", folder / "second"}, (folder / "second").string()},
+        // The database the start-up opens would take the number.
+        {"cache start-up into a descriptor that is not open", {"--verify-cache-startup", "/dev/fd/6"}, 1,
+         notOpen("/dev/fd/6", 6), {}, {dataDatabase}, {}, dataFolder.string(), std::nullopt, std::nullopt, {{6}}},
+        {"pattern coverage into a descriptor that is not open, through /proc",
+         {"--verify-pattern-coverage", "/proc/self/fd/3", "--database", text(empty)}, 1, notOpen("/proc/self/fd/3", 3),
+         {}, {empty}, {}, std::nullopt, std::nullopt, std::nullopt, {{3}}},
     });
 }
 
@@ -319,6 +345,10 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
          {"--render-chart-preview", "/dev/stdout", "--database", text(database)}, {}},
         {"chart preview to standard output sent to a file",
          {"--render-chart-preview", "/dev/fd/1", "--database", text(database)}, {}, {}, false, f("sent.png")},
+        {"screen preview's share image, without a CSV, to standard output",
+         {"--render-screen-preview", "/dev/stdout", "--share-preview", "--screen", "Chart Patterns", "--database",
+          text(database)},
+         {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -339,7 +369,7 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
             continue;
         }
         if (!reader) {
-            EXPECT_TRUE(isPng(run.out));
+            EXPECT_TRUE(isPng(run.out)) << run.out.substr(0, 80);
             continue;
         }
         const auto& received = reader->finish();
@@ -350,6 +380,47 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
         }
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(row.fifo))) << "the FIFO is still a FIFO";
         EXPECT_TRUE(row.link.empty() || fs::is_symlink(row.link));
+    }
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(FileSafety, AnOutputWithItsCSVBesideItMustBeAFile) {
+    struct Row {
+        std::string name;
+        QStringList arguments;
+        fs::path output;
+        bool fifo = false;
+        std::optional<fs::path> sentTo = std::nullopt; // descriptor 3 sent to this file
+        std::optional<std::string> dataDir = std::nullopt;
+    };
+    const auto screen = [this](const fs::path& output) {
+        return QStringList{"--render-screen-preview", text(output), "--database", text(database), "--width", "300",
+                           "--height", "200"};
+    };
+    const auto fifo = folder / "shot.fifo", sent = folder / "sent.png";
+    const Row rows[] = {
+        {"screen preview to standard output", screen("/dev/stdout"), "/dev/stdout"},
+        {"screen preview into a FIFO", screen(fifo), fifo, true},
+        {"screen preview into a descriptor sent to a file", screen("/dev/fd/3"), "/dev/fd/3", false, sent},
+        {"cache start-up report to standard output", {"--verify-cache-startup", "/dev/stdout"}, "/dev/stdout", false,
+         std::nullopt, (folder / "data").string()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<FifoReader> reader;
+        if (row.fifo) reader.emplace(row.output);
+        std::vector<test::Descriptor> descriptors;
+        if (row.sentTo) descriptors.push_back({3, *row.sentTo});
+        const auto run = test::orvanel(row.arguments, folder / "home", row.dataDir,
+                                       Launch{false, temporary, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                              descriptors});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, noPlaceBeside(row.output));
+        EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes on standard output";
+        if (reader) EXPECT_EQ(reader->finish(), "");
+        if (row.sentTo) EXPECT_EQ(quorla::test::readFile(*row.sentTo), "");
+        // As root a CSV beside /dev/stdout would be a new file in /dev.
+        EXPECT_FALSE(fs::exists(row.output.string() + ".csv"));
     }
     EXPECT_TRUE(fs::is_empty(temporary));
 }
@@ -382,6 +453,12 @@ TEST_F(FileSafety, TheDataFolderMustBeInsideTmp) {
     fs::create_symlink(outside.path() / "elsewhere.sqlite", linked / "history.sqlite");
     fs::copy_file(test::seedDatabase(), dangling / "history.sqlite");
     fs::create_symlink(outside.path() / "wal", dangling / "history.sqlite-wal");
+    // A second name may be anywhere on the file system; here it is outside the data folder only, so that
+    // both names surely share one.
+    const auto hardLinked = folder / "hard-linked", secondName = folder / "second-name.sqlite";
+    fs::create_directories(hardLinked);
+    fs::copy_file(test::seedDatabase(), secondName);
+    fs::create_hard_link(secondName, hardLinked / "history.sqlite");
     check({
         {"a link under /tmp to a folder elsewhere", {"--verify-cache-startup", text(report)}, 1, refused, {}, {},
          {report, outside.path() / "history.sqlite"}, (folder / "x/iso").string()},
@@ -390,6 +467,8 @@ TEST_F(FileSafety, TheDataFolderMustBeInsideTmp) {
          {outside.path() / "elsewhere.sqlite"}, {report}, linked.string()},
         {"its database's -wal a link to where nothing is yet", {"--verify-cache-startup", text(report)}, 1, refused,
          {}, {}, {report, outside.path() / "wal"}, dangling.string()},
+        {"its database a second name of one elsewhere", {"--verify-cache-startup", text(report)}, 1, refused, {},
+         {secondName}, {report}, hardLinked.string()},
     });
     EXPECT_EQ(fs::exists("/tmp/history.sqlite"), sharedHadADatabase);
 }

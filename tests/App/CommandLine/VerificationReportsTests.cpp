@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orvanel {
 namespace {
 
@@ -136,24 +139,41 @@ TEST_F(SharedSyncReport, FailedSyncWritesItsReportAndFails) {
     EXPECT_EQ(json["PWR_last_day"], "missing");
 }
 
-TEST_F(SharedSyncReport, AReportOverADatabaseTheModelOpensIsRefused) {
+TEST_F(SharedSyncReport, AReportOverWhatTheModelOpensIsRefused) {
     // The shipped seed from a copy, so that a run that writes over it spoils nothing of the build.
     const auto resources = folder / "resources";
     std::filesystem::create_directories(resources / "app");
     const quorla::ResourceLocator::ScopedOverride shipped(resources / "app", quorla::ResourceLocator::coreDirectory());
-    const std::filesystem::path databases[] = {folder / "data/history.sqlite", resources / "app/seed-history.sqlite"};
-    for (const auto& database : databases) {
-        SCOPED_TRACE(database);
-        std::filesystem::create_directories(database.parent_path());
-        std::filesystem::copy_file(test::seedDatabase(), database, std::filesystem::copy_options::overwrite_existing);
-        const auto saved = quorla::test::readFile(database);
+    const auto saved = folder / "data/history.sqlite", seed = resources / "app/seed-history.sqlite";
+    const auto inputFile = [](const std::filesystem::path& file) {
+        return "The output file \u201c" + file.string() + "\u201d is the input file \u201c" + file.string() + "\u201d.";
+    };
+    // The number the model's first file would take.
+    const int unused = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(unused);
+    const auto descriptor = "/dev/fd/" + std::to_string(unused);
+    const struct {
+        std::filesystem::path output, database;
+        std::string message;
+    } rows[] = {
+        {saved, saved, inputFile(saved)},
+        {seed, seed, inputFile(seed)},
+        {descriptor, saved,
+         "The output file \u201c" + descriptor + "\u201d is descriptor " + std::to_string(unused) + ", which is not open."},
+        {folder / "data/sync.json", saved, inputFile(folder / "data/sync.json")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        std::filesystem::create_directories(row.database.parent_path());
+        std::filesystem::copy_file(test::seedDatabase(), row.database, std::filesystem::copy_options::overwrite_existing);
+        const auto bytes = quorla::test::readFile(row.database);
         const auto message = quorla::test::dataErrorOf([&] {
-            VerificationReports::sharedSync({"orvanel", "--verify-shared-sync", database.string()}, database.string(),
+            VerificationReports::sharedSync({"orvanel", "--verify-shared-sync", row.output.string()}, row.output.string(),
                                             backend.client(), 60s);
         });
-        EXPECT_EQ(message, "The output file \u201c" + database.string() + "\u201d is the input file \u201c" +
-                               database.string() + "\u201d.");
-        EXPECT_TRUE(quorla::test::readFile(database) == saved) << "written over";
+        EXPECT_EQ(message, row.message);
+        EXPECT_TRUE(quorla::test::readFile(row.database) == bytes) << "written over";
+        EXPECT_EQ(std::filesystem::exists(row.output), row.output == row.database);
     }
 }
 
