@@ -156,8 +156,9 @@ void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<
     report["daily_local_enabled"] = model.dailyEnabled();
     report["status"] = model.dailyStatus();
     const auto text = reportText(report);
-    outputs.write(*output, text);
-    outputs.write(*output + ".csv", model.csvContents());
+    // Replaced as a pair, as the screen preview's: a report never stands beside the CSV of another run.
+    const auto csv = model.csvContents();
+    outputs.writeTogether({{*output, text}, {*output + ".csv", csv}});
     std::cout << text << std::endl;
 }
 
