@@ -108,14 +108,27 @@ AlertsRequest verificationBackend(std::shared_ptr<quorla::ZervClient> client, st
                          std::make_shared<AlertsDeviceKey>(std::move(keyring), AlertsDeviceKey::NewKey::forThisRun));
 }
 
+namespace {
+
+// Before the mode opens anything: what it opens could take the number of a descriptor named as its output.
+void requireOpenIfDescriptor(const std::string& output) {
+    if (const auto fd = quorla::closedOwnDescriptor(output))
+        throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is descriptor " +
+                                         std::to_string(*fd) + ", which is not open.");
+}
+
+} // namespace
+
 std::optional<int> runIfRequested(const std::vector<std::string>& arguments, const MakeApplication& makeApplication) {
     // A flag without its file selects nothing: the other modes, or the application, are tried next.
     if (const auto report = valueAfter(arguments, kVerifyFlag)) {
+        requireOpenIfDescriptor(*report);
         const auto application = makeApplication(false);
         return verify(*report, verificationBackend(quorla::ZervClient::forProduct(), std::make_shared<SystemKeyring>()),
                       kVerificationLimit);
     }
     if (const auto output = valueAfter(arguments, kPreviewFlag)) {
+        requireOpenIfDescriptor(*output);
         const auto application = makeApplication(true);
         try {
             const auto png = PngFile::encode(renderPreview(present(arguments, "--connected"), present(arguments, "--dark")));

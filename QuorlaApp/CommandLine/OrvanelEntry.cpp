@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <iostream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orvanel::OrvanelEntry {
@@ -119,8 +118,6 @@ std::vector<fs::path> journals(const fs::path& database) {
                                      input.string() + "\u201d.");
 }
 
-bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
-
 } // namespace
 
 bool isIsolatedDataDirectory(const char* variable) {
@@ -164,7 +161,7 @@ Outputs requireOutputsApartFromInputs(const Arguments& arguments, std::initializ
     }
     for (const auto& output : outputs) {
         // Before the mode opens a file that would take its number.
-        if (const auto fd = quorla::ownDescriptor(output); fd && !isOpen(*fd))
+        if (const auto fd = quorla::closedOwnDescriptor(output))
             throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is descriptor " +
                                              std::to_string(*fd) + ", which is not open.");
         for (const auto& input : inputs)

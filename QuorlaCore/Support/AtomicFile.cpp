@@ -97,6 +97,11 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+std::optional<int> closedOwnDescriptor(const std::filesystem::path& file) {
+    const auto fd = ownDescriptor(file);
+    return fd && ::fcntl(*fd, F_GETFD) == -1 ? fd : std::nullopt;
+}
+
 namespace {
 
 // One file being replaced. A regular file (or a link, or nothing yet) gets a temporary sibling that

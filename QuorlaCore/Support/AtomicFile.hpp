@@ -46,6 +46,10 @@ std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::pat
 // that is not open; nothing for any other file.
 std::optional<int> ownDescriptor(const std::filesystem::path& file);
 
+// The descriptor `file` names, as ownDescriptor, when it is not open: a file the process opens later may take
+// its number, so an output named so is refused before anything is opened.
+std::optional<int> closedOwnDescriptor(const std::filesystem::path& file);
+
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
 // open; false when another process removed it as abandoned first, so that the caller makes a new one.
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path);

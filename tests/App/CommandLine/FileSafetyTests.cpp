@@ -301,6 +301,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
         {"pattern coverage into a descriptor that is not open, through /proc",
          {"--verify-pattern-coverage", "/proc/self/fd/3", "--database", text(empty)}, 1, notOpen("/proc/self/fd/3", 3),
          {}, {empty}, {}, std::nullopt, std::nullopt, std::nullopt, {{3}}},
+        {"alerts preview into a descriptor that is not open", {"--render-alerts-preview", "/dev/fd/7"}, 1,
+         notOpen("/dev/fd/7", 7), {}, {}, {}, std::nullopt, std::nullopt, std::nullopt, {{7}}},
     });
 }
 
