@@ -126,7 +126,13 @@ AppModel::AppModel(AppModelEnvironment environment, std::vector<quorla::Asset> p
     startupFinished_ = true;
 }
 
-AppModel::~AppModel() = default;
+// Nobody hears how the work ends once the model is gone, and quitting waits only a moment for it: the queue
+// pauses (the instrument being saved commits whole or not at all), the shared sync and the screen stop.
+AppModel::~AppModel() {
+    yahooSync_.request_stop();
+    sharedSync_.request_stop();
+    scan_.request_stop();
+}
 
 void AppModel::initialiseState() {
     if (!environment_.secrets) environment_.secrets = std::make_shared<SystemKeyring>();

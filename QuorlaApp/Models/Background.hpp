@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,17 +26,28 @@ struct Outcome {
 // The user-facing text of a caught exception.
 std::string describe(std::exception_ptr error);
 
-// Runs work on the shared pool and hands its outcome to done on context's thread,
+// Where a background job runs. The shared pool's jobs stop when asked (or end soon anyway), so quitting
+// waits a moment for them; an unawaited job may never end (a call that cannot be interrupted) and runs on
+// threads of its own that nothing waits for.
+enum class BackgroundPool { shared, unawaited };
+
+void startBackgroundJob(BackgroundPool pool, std::function<void()> job);
+
+// Waits up to `bound` for the shared pool's jobs. True when no job of either pool still runs: only then may
+// the process take down what jobs use (the fonts charts are drawn with, the HTTP and D-Bus libraries).
+bool finishBackgroundWork(std::chrono::milliseconds bound);
+
+// Runs work on a pool and hands its outcome to done on context's thread,
 // unless context has been destroyed by then.
 // The outcome goes to a relay object that only its own delivery removes: context itself may die on its
 // thread at any moment, so the worker never touches it, and the guard is read on context's thread alone.
 template <class Work, class Done>
-void runInBackground(QObject* context, Work work, Done done) {
+void runInBackground(QObject* context, Work work, Done done, BackgroundPool pool = BackgroundPool::shared) {
     using T = std::invoke_result_t<Work>;
     QPointer<QObject> guard(context);
     auto* relay = new QObject;
     relay->moveToThread(context->thread());
-    QThreadPool::globalInstance()->start([guard, relay, work = std::move(work), done = std::move(done)]() mutable {
+    startBackgroundJob(pool, [guard, relay, work = std::move(work), done = std::move(done)]() mutable {
         auto outcome = std::make_shared<Outcome<T>>();
         try {
             outcome->value.template emplace<0>(work());

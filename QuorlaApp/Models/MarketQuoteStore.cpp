@@ -9,6 +9,8 @@ namespace orvanel {
 
 MarketQuoteStore::MarketQuoteStore(QObject* parent, Clock clock) : QObject(parent), clock_(std::move(clock)) {}
 
+MarketQuoteStore::~MarketQuoteStore() { stop_.request_stop(); }
+
 void MarketQuoteStore::setError(std::optional<std::string> error) {
     error_ = std::move(error);
     emit errorChanged();
@@ -21,7 +23,10 @@ void MarketQuoteStore::refresh(std::shared_ptr<quorla::ZervClient> client) {
     loading_ = true;
     lastAttempt_ = now;
     runInBackground(
-        this, [client] { return client->request("zerv-quotes", quorla::Json{{"action", "report"}}); },
+        this,
+        [client, stop = stop_.get_token()] {
+            return client->request("zerv-quotes", quorla::Json{{"action", "report"}}, std::nullopt, stop);
+        },
         [this](Outcome<std::string>& outcome) {
             try {
                 if (!outcome.ok()) std::rethrow_exception(outcome.error());

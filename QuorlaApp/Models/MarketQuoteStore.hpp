@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace quorla {
@@ -25,6 +26,7 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit MarketQuoteStore(QObject* parent = nullptr, Clock clock = std::chrono::steady_clock::now);
+    ~MarketQuoteStore() override;
 
     const std::map<std::string, quorla::MarketQuote>& rows() const { return rows_; }
     const std::optional<std::string>& error() const { return error_; }
@@ -46,6 +48,8 @@ private:
     std::optional<std::string> error_;
     bool loading_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastAttempt_;
+    // Stops the request in flight when the store goes.
+    std::stop_source stop_;
 };
 
 } // namespace orvanel

@@ -34,7 +34,8 @@ DesktopColorScheme::DesktopColorScheme(BusConnector connect, QObject* parent) : 
         this, [connect = std::move(connect)] { return std::optional<QDBusConnection>(connect()); },
         [this](Outcome<std::optional<QDBusConnection>>& bus) {
             if (bus.ok()) listen(std::move(*bus.get()));
-        });
+        },
+        BackgroundPool::unawaited);
 }
 
 DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent) {

@@ -19,8 +19,9 @@ class DesktopColorScheme : public QObject {
 public:
     using BusConnector = std::function<QDBusConnection()>;
 
-    // Connects on the shared pool: with a display and no session bus, libdbus starts a bus first (or waits
-    // for one), and the window must not wait for that. Until then the desktop counts as light.
+    // Connects in the background: with a display and no session bus, libdbus starts a bus first (or waits
+    // for one), and the window must not wait for that. Until then the desktop counts as light. A bus that
+    // never answers holds its thread for good, so that thread is one quitting does not wait for.
     explicit DesktopColorScheme(BusConnector connect = [] { return QDBusConnection::sessionBus(); },
                                 QObject* parent = nullptr);
     explicit DesktopColorScheme(QDBusConnection bus, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "Alerts/AlertsSheet.hpp"
 #include "Models/APIKeyStore.hpp"
 #include "Models/AppModel.hpp"
+#include "Models/Background.hpp"
 #include "Screener/MenuCommands.hpp"
 #include "Screener/WindowTasks.hpp"
 #include "Shell/AppUpdater.hpp"
@@ -26,7 +27,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
-#include <QThreadPool>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #ifndef ORVANEL_VERSION
 #define ORVANEL_VERSION ""
@@ -36,6 +40,11 @@
 #endif
 
 namespace orvanel {
+namespace {
+
+constexpr std::chrono::milliseconds kQuitWait{1500};
+
+} // namespace
 
 void OrvanelApp::describeApplication() {
     QCoreApplication::setOrganizationName("OrvanelLumet");
@@ -64,8 +73,15 @@ int OrvanelApp::main(int argc, char** argv) {
         app.launch();
         code = QApplication::exec();
     }
-    // Charts still being drawn on the pool use fonts, which the application's end takes down.
-    QThreadPool::globalInstance()->waitForDone();
+    // The models asked their work to stop as they went. Charts still being drawn on the pool use fonts, which
+    // the application's end takes down, so it waits a moment for the pool. Work still running after that (a
+    // session bus that never answers, a request that cannot be stopped) would use what the end takes down,
+    // and Qt's own end would wait for the bus: the process ends without that teardown. Every database write
+    // is one transaction, and the import lease goes with the process.
+    if (!finishBackgroundWork(kQuitWait)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }
 

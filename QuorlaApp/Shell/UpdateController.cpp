@@ -23,6 +23,8 @@ UpdateController::UpdateController(Configuration configuration, QObject* parent)
     connect(&automaticTimer_, &QTimer::timeout, this, &UpdateController::automaticCheckIfDue);
 }
 
+UpdateController::~UpdateController() { stop_.request_stop(); }
+
 bool UpdateController::automaticallyChecksForUpdates() const { return QSettings().value(kAutomaticChecks, true).toBool(); }
 
 void UpdateController::setAutomaticallyChecksForUpdates(bool value) {
@@ -81,8 +83,8 @@ void UpdateController::check(bool userInitiated) {
     request.totalTimeout = 60;
     runInBackground(
         this,
-        [http = configuration_.http, request] {
-            const auto response = http->send(request);
+        [http = configuration_.http, request, stop = stop_.get_token()] {
+            const auto response = http->send(request, stop);
             if (response.status != 200)
                 throw quorla::DataError::invalid("The update feed answered with status " +
                                                  std::to_string(response.status) + ".");

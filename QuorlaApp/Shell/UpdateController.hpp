@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace orvanel {
@@ -30,6 +31,7 @@ public:
     static constexpr int kAutomaticCheckSeconds = 24 * 60 * 60;
 
     explicit UpdateController(Configuration configuration, QObject* parent = nullptr);
+    ~UpdateController() override;
 
     bool canCheckForUpdates() const { return started_ && !checking_; }
     bool automaticallyChecksForUpdates() const;
@@ -61,6 +63,8 @@ private:
     bool started_ = false;
     bool checking_ = false;
     QTimer automaticTimer_;
+    // Stops the check in flight when the controller goes.
+    std::stop_source stop_;
 };
 
 } // namespace orvanel

@@ -1,4 +1,5 @@
 #include "Models/AppModel.hpp"
+#include "Models/Background.hpp"
 #include "ModelTestSupport.hpp"
 
 #include "Acquisition/MarketSymbol.hpp"
@@ -8,10 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace orvanel {
 namespace {
 
 using quorla::AssetClass;
+
+// Answers every chart request with the recorded MSFT history.
+httplib::Server::Handler recordedHistory() {
+    return [recorded = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"))](
+               const httplib::Request&, httplib::Response& response) { response.set_content(recorded, "application/json"); };
+}
 
 struct DownloadFixture {
     quorla::test::TempDir root;
@@ -19,11 +30,8 @@ struct DownloadFixture {
     std::unique_ptr<AppModel> model;
     std::vector<std::string> messages;
 
-    DownloadFixture() {
-        const auto recorded = quorla::test::readFile(quorla::test::fixturePath("yahoo/us-stock-MSFT.json"));
-        yahoo.server().Get(R"(/v8/finance/chart/([^/]+))", [recorded](const httplib::Request&, httplib::Response& response) {
-            response.set_content(recorded, "application/json");
-        });
+    explicit DownloadFixture(httplib::Server::Handler chart = recordedHistory()) {
+        yahoo.server().Get(R"(/v8/finance/chart/([^/]+))", std::move(chart));
         yahoo.start();
         auto environment = test::testEnvironment(root);
         environment.http = std::make_shared<quorla::CurlHttpClient>();
@@ -63,6 +71,28 @@ TEST(DownloadRun, BusyLockKeepsTheDemoWorkspace) {
     EXPECT_EQ(f.model->status(), "Download failed: " + f.model->syncMessage());
     EXPECT_TRUE(f.model->demoMode());
     EXPECT_EQ(f.model->assets().front().id(), "Stocks:DEMO");
+}
+
+// Nobody hears the queue's outcome once its model is gone (the application quitting): the request in flight
+// is dropped and the queue ends at once, leaving the import lease free.
+TEST(DownloadRun, AModelThatGoesStopsItsQueueWithoutWaitingForTheProvider) {
+    std::atomic<bool> asked = false;
+    std::atomic<bool> released = false;
+    DownloadFixture f([&](const httplib::Request&, httplib::Response& response) {
+        asked = true;
+        // No answer while the test runs (a bounded wait, so the server can always stop).
+        for (int i = 0; i < 3000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        response.status = 503;
+    });
+    f.model->startYahooSync({quorla::MarketSymbol("MSFT", "Microsoft", AssetClass::stocks),
+                             quorla::MarketSymbol("AAPL", "Apple", AssetClass::stocks)},
+                            false);
+    EXPECT_TRUE(test::waitUntil([&] { return asked.load(); }));
+    f.model.reset();
+    // A generous limit, to tell a stopped queue from one that waits for the provider.
+    EXPECT_TRUE(finishBackgroundWork(std::chrono::seconds(10))) << "the queue went on after its model";
+    EXPECT_NO_THROW(quorla::ImportLease(f.root / "data/history.sqlite"));
+    released = true;
 }
 
 } // namespace

@@ -1,0 +1,241 @@
+// Quitting ends the process at once, whatever the download queue, the network or the session bus is doing.
+// Each case runs the application's own start and quit in a child process (this program again, taking the
+// child's part), so the whole end of the process is what is measured, static teardown included.
+#include "Library/YahooSheet.hpp"
+#include "Shell/ContentView.hpp"
+#include "Shell/OrvanelApp.hpp"
+
+#include "Store/ImportLease.hpp"
+
+#include "ShellTestSupport.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orvanel {
+namespace {
+
+constexpr const char* kRoleVariable = "ORVANEL_QUIT_TEST_ROLE";
+constexpr const char* kQuitFileVariable = "ORVANEL_QUIT_TEST_FILE";
+
+// Takes every connection and reads what comes, but never answers: a network that went away after the
+// connection was made, or a session bus that hangs.
+class SilentServer {
+public:
+    // On a free port of 127.0.0.1.
+    SilentServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "cannot bind to 127.0.0.1";
+        port_ = ntohs(address.sin_port);
+        serve();
+    }
+    // On a Unix socket at the path.
+    explicit SilentServer(const std::filesystem::path& path) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "cannot bind to " << path;
+        serve();
+    }
+    ~SilentServer() {
+        ::write(wake_[1], "x", 1);
+        thread_.join();
+        for (const int descriptor : {listener_, wake_[0], wake_[1]}) ::close(descriptor);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+    std::string received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    void serve() {
+        ::listen(listener_, 16);
+        if (::pipe(wake_) != 0) ADD_FAILURE() << "no pipe";
+        thread_ = std::thread([this] {
+            std::vector<pollfd> watched{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            while (::poll(watched.data(), watched.size(), -1) >= 0 && !watched[0].revents) {
+                for (std::size_t i = 2; i < watched.size(); ++i) {
+                    if (!watched[i].revents) continue;
+                    char buffer[4096];
+                    const auto count = ::read(watched[i].fd, buffer, sizeof buffer);
+                    if (count > 0) {
+                        std::lock_guard lock(mutex_);
+                        received_.append(buffer, static_cast<std::size_t>(count));
+                    } else {
+                        ::close(watched[i].fd);
+                        watched[i].fd = -1; // poll passes over it from now on
+                    }
+                }
+                if (watched[1].revents)
+                    if (const int connection = ::accept(listener_, nullptr, nullptr); connection >= 0)
+                        watched.push_back({connection, POLLIN, 0});
+            }
+            for (std::size_t i = 2; i < watched.size(); ++i)
+                if (watched[i].fd >= 0) ::close(watched[i].fd);
+        });
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::string received_;
+};
+
+QMainWindow* mainWindow() {
+    for (auto* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->findChild<ContentView*>()) return window;
+    return nullptr;
+}
+
+// The child's part, run from inside the application's event loop: in the "queue" role it queues three
+// symbols the way a user does and closes the sheet with Escape; in every role it quits from the menu once
+// the test has made the quit file.
+void driveTheApplication() {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [queued = false]() mutable {
+        auto* window = mainWindow();
+        if (!window) return;
+        auto& model = window->findChild<ContentView*>()->model();
+        if (!queued && std::string(std::getenv(kRoleVariable)) == "queue") {
+            if (!model.startupFinished()) return;
+            queued = true;
+            auto* sheet = new YahooSheet(model, window);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->show();
+            sheet->modePicker()->setCurrentIndex(sheet->modePicker()->findText("Custom Yahoo symbols"));
+            sheet->symbolsField()->setText("AAPL, MSFT, NVDA");
+            sheet->downloadButton()->click();
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        }
+        if (!std::filesystem::exists(std::getenv(kQuitFileVariable))) return;
+        for (auto* action : window->findChildren<QAction*>())
+            if (action->text() == "Quit Orvanel") return action->trigger();
+    });
+    timer->start();
+}
+
+void runTheApplicationAsTheChild() {
+    qAddPreRoutine([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), driveTheApplication, Qt::QueuedConnection);
+    });
+    static char name[] = "orvanel";
+    static char* argv[] = {name, nullptr};
+    std::exit(OrvanelApp::main(1, argv));
+}
+
+struct QuitCase {
+    const char* name;
+    bool queue; // a download queue in flight, its requests going to a server that never answers
+    bool hungBus; // a session bus that accepts the connection and never answers
+};
+
+void PrintTo(const QuitCase& given, std::ostream* out) { *out << given.name; }
+
+class ApplicationQuit : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
+    if (std::getenv(kRoleVariable)) runTheApplicationAsTheChild();
+    test::application();
+    const auto& given = GetParam();
+    quorla::test::TempDir home;
+    SilentServer network;
+    std::optional<SilentServer> bus;
+    if (given.hungBus) bus.emplace(home / "bus");
+
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    const auto set = [&](const char* name, const std::filesystem::path& value) {
+        environment.insert(name, QString::fromStdString(value.string()));
+    };
+    set("HOME", home.path());
+    set("XDG_CONFIG_HOME", home / "config");
+    set("XDG_DATA_HOME", home / "data");
+    set(kQuitFileVariable, home / "quit");
+    environment.remove("ORVANEL_LUMET_DATA_DIR");
+    environment.insert("ORVANEL_LUMET_DISABLE_SCHEDULER", "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert(kRoleVariable, given.queue ? "queue" : "idle");
+    // Every address outside the machine goes through the silent server: the provider and the backend alike.
+    const auto proxy = QString("http://127.0.0.1:%1").arg(network.port());
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
+        environment.insert(name, proxy);
+    environment.remove("no_proxy");
+    environment.remove("NO_PROXY");
+    if (given.hungBus) environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString((home / "bus").string()));
+    child.setProcessEnvironment(environment);
+    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {QString("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+    ASSERT_TRUE(child.waitForStarted());
+
+    // Quit once the work is surely under way: the queue's first request has reached the network, or the bus
+    // connection has been made and waits for its answer.
+    const auto underWay = [&] {
+        return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
+               (!bus || !bus->received().empty());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!underWay() && child.state() == QProcess::Running && clock.elapsed() < 60000) QThread::msleep(20);
+    ASSERT_TRUE(underWay()) << "the work never got under way: " << child.readAllStandardError().toStdString();
+    quorla::test::writeFile(home / "quit", "");
+
+    // A generous limit, to tell an end from a hang.
+    clock.restart();
+    const bool ended = child.waitForFinished(10000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running " << clock.elapsed() / 1000.0
+                       << " s after the quit: " << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    // A new start could import at once.
+    EXPECT_NO_THROW(quorla::ImportLease(home / "data/OrvanelLumet/history.sqlite"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,
+                         ::testing::Values(QuitCase{"WhileTheQueueWaitsForTheNetwork", true, false},
+                                           QuitCase{"WhileTheSessionBusHangs", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orvanel
