@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 
 namespace quorla {
 namespace {
@@ -38,6 +39,9 @@ struct UrlDeleter {
 };
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 struct CurlText {
     char* text = nullptr;
@@ -121,6 +125,42 @@ int reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->token.stop_requested() ? 1 : 0;
 }
 
+// Runs the transfer as curl_easy_perform would, on a multi handle of its own whose wait a stop request wakes:
+// the easy interface notices a stop only at its next progress report, up to a second later, and quitting
+// waits for the transfers it stops.
+CURLcode performStoppably(CURL* easy, CancellationToken token) {
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    {
+        // Gone before the handle is, so that no wake-up reaches a handle being taken down.
+        const std::stop_callback wake(token, [handle = multi.get()] { curl_multi_wakeup(handle); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+            if (running == 0) {
+                int queued = 0;
+                while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == easy) result = message->data.result;
+                break;
+            }
+            if (token.stop_requested()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
+}
+
 long wholeSecondsUp(double seconds) { return static_cast<long>(std::min(std::ceil(seconds), 1e9)); }
 long milliseconds(double seconds) { return static_cast<long>(std::min(std::ceil(seconds * 1000), 1e12)); }
 
@@ -201,7 +241,7 @@ HttpResponse perform(const HttpRequest& request, std::string* body, std::FILE* f
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(easy);
+    const CURLcode code = performStoppably(easy, token);
     if (code != CURLE_OK) {
         if (code == CURLE_ABORTED_BY_CALLBACK || token.stop_requested()) throw CancellationError();
         if (transfer.overLimit)
