@@ -163,7 +163,8 @@ void FeedSheet::load() {
                 if (!failed) model->setScreen(Screen::pattern);
                 end(std::move(failed));
             });
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void FeedSheet::finish(std::optional<std::string> failure) {

@@ -87,7 +87,8 @@ void AlertsModel::call(const quorla::Json& body, std::function<void(std::string 
             } catch (...) {
                 failed(std::current_exception());
             }
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void AlertsModel::load(Step done) {

@@ -133,7 +133,8 @@ void AppModel::startYahooSync(std::vector<quorla::MarketSymbol> symbols, bool fo
             }
             setStatus(ended);
             assign(syncing_, false, Property::syncing);
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void AppModel::stopYahooSync() { yahooSync_.request_stop(); }

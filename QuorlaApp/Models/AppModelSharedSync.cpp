@@ -100,7 +100,8 @@ void AppModel::runSharedSyncJob(std::shared_ptr<quorla::ZervClient> client) {
                 finishSharedSync(outcome.get());
             else
                 failSharedSync(outcome.error());
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void AppModel::setStatus(std::string value, std::string toolTip) {

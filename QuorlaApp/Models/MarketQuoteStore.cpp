@@ -36,7 +36,8 @@ void MarketQuoteStore::refresh(std::shared_ptr<quorla::ZervClient> client) {
                 setError("Quote refresh unavailable");
             }
             loading_ = false;
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void MarketQuoteStore::apply(const std::string& report) {

@@ -95,7 +95,8 @@ void OnchainModel::load(OnchainFeedFetcher fetch, quorla::CancellationToken toke
             }
             assign(loading_, false, Property::loading);
             if (finished) finished();
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 void OnchainModel::loadDetail(const quorla::OnchainToken& row, OnchainDetailFetcher fetch,
@@ -133,7 +134,8 @@ void OnchainModel::loadDetail(const quorla::OnchainToken& row, OnchainDetailFetc
             }
             emit detailLoadEnded(id);
             if (finished) finished();
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 } // namespace orvanel

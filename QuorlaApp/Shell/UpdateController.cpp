@@ -99,7 +99,8 @@ void UpdateController::check(bool userInitiated) {
             } else if (userInitiated) {
                 emit noUpdateFound();
             }
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 } // namespace orvanel

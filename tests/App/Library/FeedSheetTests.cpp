@@ -1,4 +1,5 @@
 #include "Library/FeedSheet.hpp"
+#include "Models/Background.hpp"
 #include "Widgets/DetailLabel.hpp"
 #include "Widgets/PaintedControls.hpp"
 
@@ -17,7 +18,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
-#include <QThreadPool>
 
 #include <atomic>
 #include <cstdlib>
@@ -265,7 +265,7 @@ TEST(FeedSheet, ANewAttemptClearsThePreviousFailureFirst) {
     EXPECT_TRUE(sheet->loading());
     EXPECT_EQ(sheet->message(), std::nullopt);
     // The sample's request has been refused and its failure delivered; the attempt still shows.
-    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(finishBackgroundWork(std::chrono::minutes(1)));
     QCoreApplication::processEvents();
     ASSERT_EQ(f.targets().size(), 2u);
     EXPECT_TRUE(sheet->loading());

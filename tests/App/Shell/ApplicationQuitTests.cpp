@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,9 @@ void driveTheApplication() {
 }
 
 void runTheApplicationAsTheChild() {
+    // As on a machine with two cores, whatever this one has: there, requests in flight once took every thread
+    // of the pool that Qt's drawing waits for, and the window froze.
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveTheApplication, Qt::QueuedConnection);
     });
