@@ -87,7 +87,7 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file) {
     // The last name too: a descriptor that is not open is no link.
     for (auto link = names->begin(); link != names->end(); ++link) {
         std::error_code error;
-        const auto folder = std::filesystem::canonical(link->parent_path().empty() ? "." : link->parent_path(), error);
+        const auto folder = std::filesystem::canonical(folderOf(*link), error);
         if (error || folder != ownDescriptors) continue;
         const auto name = link->filename().string();
         int fd = -1;
@@ -298,8 +298,7 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
 void removeStaleTemporaries(const std::filesystem::path& file) {
     const auto prefix = temporaryPrefix(file);
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             folderOf(file), error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(file), error)) {
         const auto name = entry.path().filename().string();
         if (!name.starts_with(prefix) || name.size() == prefix.size() ||
             !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
