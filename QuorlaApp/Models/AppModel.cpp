@@ -397,7 +397,8 @@ void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::
             setStatus("Imported " + stored.symbol + " (" + std::string(quorla::label(stored.category)) +
                       "): " + std::to_string(stored.bars.size()) + " daily prices saved");
             done(std::nullopt);
-        });
+        },
+        BackgroundPool::kept);
 }
 
 void AppModel::chooseCSV() {
