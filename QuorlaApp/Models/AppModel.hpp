@@ -400,8 +400,6 @@ private:
     QTimer* backgroundWatcher_ = nullptr;
     bool watcherPassRunning_ = false;
     bool startupFinished_ = false;
-    // The watchlist file could not be decoded at start-up; it is moved aside before the first save.
-    bool watchlistUnreadable_ = false;
 };
 
 } // namespace orvanel
