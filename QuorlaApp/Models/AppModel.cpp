@@ -319,6 +319,14 @@ void AppModel::readWatchlist() {
     }
 }
 
+void AppModel::showSavedWatchlist() {
+    try {
+        if (auto ids = readWatchlistFile(storage()); ids && *ids != watchlist_) setWatchlist(std::move(*ids));
+    } catch (const std::exception&) {
+        // Start-up reported it, or the next change keeps it aside.
+    }
+}
+
 // ---- Watchlist and single-asset import ----
 
 void AppModel::toggleStar(const std::string& id) {
@@ -467,6 +475,7 @@ void AppModel::watcherPass() {
         stopBackgroundWatcher();
         return;
     }
+    showSavedWatchlist();
     if (syncing_ || watcherPassRunning_) return;
     std::int64_t version = 0;
     try {

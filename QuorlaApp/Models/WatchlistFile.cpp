@@ -25,16 +25,15 @@ std::filesystem::path watchlistFile(const std::filesystem::path& folder) { retur
 class WatchlistLock {
 public:
     explicit WatchlistLock(const std::filesystem::path& folder) {
-        const auto file = folder / "watchlist.json.lock";
         // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
-        descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (descriptor_ < 0) fail(file);
+        descriptor_ = ::open((folder / "watchlist.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor_ < 0) fail();
         while (::flock(descriptor_, LOCK_EX) != 0)
             if (errno != EINTR) {
                 const int error = errno;
                 ::close(descriptor_);
                 errno = error;
-                fail(file);
+                fail();
             }
     }
     ~WatchlistLock() { ::close(descriptor_); }
@@ -42,10 +41,8 @@ public:
     WatchlistLock& operator=(const WatchlistLock&) = delete;
 
 private:
-    [[noreturn]] static void fail(const std::filesystem::path& file) {
-        throw std::filesystem::filesystem_error("cannot lock the watchlist", file,
-                                                std::error_code(errno, std::generic_category()));
-    }
+    // The system's reason alone, as the file writer's errors read.
+    [[noreturn]] static void fail() { throw std::runtime_error(std::generic_category().message(errno)); }
 
     int descriptor_ = -1;
 };

@@ -384,6 +384,8 @@ TEST(AppModelStartup, WindowsOnOneDataFolderKeepEachOthersStars) {
     first->toggleStar("Stocks:W");
     EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:W","Stocks:Y","Stocks:Z"])");
     EXPECT_EQ(first->watchlist(), (std::set<std::string>{"Stocks:W", "Stocks:Y", "Stocks:Z"}));
+    // The other window shows it at its next look for changes made elsewhere, without a change of its own.
+    EXPECT_TRUE(waitUntil([&] { return second->watchlist() == first->watchlist(); }));
 }
 
 // Two processes star rows at the same moment, each through its own read, change and write of the file.
