@@ -8,6 +8,7 @@
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/SignalConfluenceModel.hpp"
 #include "Models/OnchainModel.hpp"
+#include "Models/WatchlistFile.hpp"
 
 #include "Acquisition/DailyRefreshSettings.hpp"
 #include "Acquisition/DemoData.hpp"
@@ -19,9 +20,7 @@
 #include "Support/AtomicFile.hpp"
 #include "Support/ResourceLocator.hpp"
 
-#include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QByteArrayView>
 
@@ -29,8 +28,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -315,48 +312,36 @@ void AppModel::finishStartUp(std::vector<quorla::Asset> demoAssets) {
 }
 
 void AppModel::readWatchlist() {
-    const auto file = storage() / "watchlist.json";
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return;
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream.good() && !stream.eof()) return;
     try {
-        const auto json = quorla::Json::parse(text.str());
-        if (!json.is_array()) throw std::runtime_error("The watchlist is not a list of asset ids");
-        std::set<std::string> ids;
-        for (const auto& id : json) ids.insert(id.get<std::string>());
-        setWatchlist(std::move(ids));
+        if (auto ids = readWatchlistFile(storage())) setWatchlist(std::move(*ids));
     } catch (const std::exception& exception) {
-        watchlistUnreadable_ = true;
         setError(couldNotReadSavedData(exception.what()));
+    }
+}
+
+void AppModel::showSavedWatchlist() {
+    try {
+        if (auto ids = readWatchlistFile(storage()); ids && *ids != watchlist_) setWatchlist(std::move(*ids));
+    } catch (const std::exception&) {
+        // Start-up reported it, or the next change keeps it aside.
     }
 }
 
 // ---- Watchlist and single-asset import ----
 
 void AppModel::toggleStar(const std::string& id) {
+    const bool starred = !watchlist_.contains(id);
     auto ids = watchlist_;
-    if (!ids.erase(id)) ids.insert(id);
-    setWatchlist(std::move(ids));
     try {
-        std::filesystem::create_directories(storage());
-        const auto file = storage() / "watchlist.json";
-        if (watchlistUnreadable_) {
-            // Keep the file start-up could not read instead of writing over it.
-            const auto stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
-            std::filesystem::rename(file, storage() / ("watchlist.unreadable-" + stamp + ".json"));
-            watchlistUnreadable_ = false;
-        }
-        const quorla::Json json(watchlist_);
-        QSaveFile out(QString::fromStdString(file.string()));
-        if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(out.errorString().toStdString());
-        const auto bytes = json.dump();
-        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
+        ids = saveStarChange(storage(), id, starred, watchlist_);
     } catch (const std::exception& exception) {
+        if (starred)
+            ids.insert(id);
+        else
+            ids.erase(id);
         setError("Could not save watchlist: " + std::string(exception.what()));
     }
+    setWatchlist(std::move(ids));
 }
 
 void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::string>)> done) {
@@ -397,7 +382,8 @@ void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::
             setStatus("Imported " + stored.symbol + " (" + std::string(quorla::label(stored.category)) +
                       "): " + std::to_string(stored.bars.size()) + " daily prices saved");
             done(std::nullopt);
-        });
+        },
+        BackgroundPool::kept);
 }
 
 void AppModel::chooseCSV() {
@@ -489,6 +475,7 @@ void AppModel::watcherPass() {
         stopBackgroundWatcher();
         return;
     }
+    showSavedWatchlist();
     if (syncing_ || watcherPassRunning_) return;
     std::int64_t version = 0;
     try {

@@ -298,6 +298,8 @@ private:
     void finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure);
     void finishStartUp(std::vector<quorla::Asset> demoAssets);
     void readWatchlist();
+    // What another window on the data folder starred or unstarred since.
+    void showSavedWatchlist();
     // The screened list: the saved or the demo list itself, or a preview's own.
     void setAssets(std::shared_ptr<const std::vector<quorla::Asset>> value);
     void setSavedAssets(std::vector<quorla::Asset> value);
@@ -400,8 +402,6 @@ private:
     QTimer* backgroundWatcher_ = nullptr;
     bool watcherPassRunning_ = false;
     bool startupFinished_ = false;
-    // The watchlist file could not be decoded at start-up; it is moved aside before the first save.
-    bool watchlistUnreadable_ = false;
 };
 
 } // namespace orvanel

@@ -215,7 +215,8 @@ void AppModel::exportDatabase() {
                 setStatus(savedFileText("Database backup saved", destination), destination.string());
             else
                 setError(describe(outcome.error()));
-        });
+        },
+        BackgroundPool::kept);
 }
 
 } // namespace orvanel

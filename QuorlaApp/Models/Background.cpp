@@ -27,6 +27,11 @@ QThreadPool& waitingPool() {
     return *pool;
 }
 
+QThreadPool& keptPool() {
+    static QThreadPool* pool = poolOfItsOwn(QThread::idealThreadCount());
+    return *pool;
+}
+
 QThreadPool& unawaitedPool() {
     static QThreadPool* pool = poolOfItsOwn(QThread::idealThreadCount());
     return *pool;
@@ -42,6 +47,9 @@ void startBackgroundJob(BackgroundPool pool, std::function<void()> job) {
     case BackgroundPool::waiting:
         waitingPool().start(std::move(job));
         return;
+    case BackgroundPool::kept:
+        keptPool().start(std::move(job));
+        return;
     case BackgroundPool::unawaited:
         unawaitedJobs.fetch_add(1);
         unawaitedPool().start([job = std::move(job)]() mutable {
@@ -54,6 +62,7 @@ void startBackgroundJob(BackgroundPool pool, std::function<void()> job) {
 }
 
 bool finishBackgroundWork(std::chrono::milliseconds bound) {
+    keptPool().waitForDone();
     const QDeadlineTimer deadline(bound);
     const auto left = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
     const bool sharedEnded = QThreadPool::globalInstance()->waitForDone(left());

@@ -29,15 +29,17 @@ std::string describe(std::exception_ptr error);
 // Where a background job runs. The shared pool computes; Qt's own drawing splits large fills across it and
 // waits for them, so a job that waits on the network there could freeze the window on a machine with few
 // cores: such jobs run on the waiting pool, which has threads of its own. Jobs of both stop when asked (or
-// end soon anyway), so quitting waits a moment for them. An unawaited job may never end (a call that cannot
-// be interrupted) and runs on threads of its own that nothing waits for.
-enum class BackgroundPool { shared, waiting, unawaited };
+// end soon anyway), so quitting waits a moment for them. A kept job writes what the user asked to keep (a
+// backup, an imported history being saved): quitting waits for it however long it takes, so it runs on
+// threads of its own, where a long one holds up neither drawing nor the other jobs. An unawaited job may
+// never end (a call that cannot be interrupted) and runs on threads of its own that nothing waits for.
+enum class BackgroundPool { shared, waiting, kept, unawaited };
 
 void startBackgroundJob(BackgroundPool pool, std::function<void()> job);
 
-// Waits up to `bound` for the jobs of the shared and the waiting pool. True when no job of any pool still
-// runs: only then may the process take down what jobs use (the fonts charts are drawn with, the HTTP and
-// D-Bus libraries).
+// Waits for every kept job, then up to `bound` for the jobs of the shared and the waiting pool. True when
+// no job of any pool still runs: only then may the process take down what jobs use (the fonts charts are
+// drawn with, the HTTP and D-Bus libraries).
 bool finishBackgroundWork(std::chrono::milliseconds bound);
 
 // Runs work on a pool and hands its outcome to done on context's thread,

@@ -1,6 +1,7 @@
 #include "Models/AppModel.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/LegacyData.hpp"
+#include "Models/WatchlistFile.hpp"
 #include "ModelTestSupport.hpp"
 
 #include "Support/Json.hpp"
@@ -11,8 +12,10 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orvanel {
@@ -365,6 +368,61 @@ TEST(AppModelStartup, WatchlistTogglesWriteTheWholeSet) {
     EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Crypto:A","Stocks:B"])");
     model->toggleStar("Crypto:A");
     EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:B"])");
+}
+
+TEST(AppModelStartup, WindowsOnOneDataFolderKeepEachOthersStars) {
+    quorla::test::TempDir root;
+    auto first = startModel(test::testEnvironment(root));
+    auto second = startModel(test::testEnvironment(root));
+    first->toggleStar("Stocks:X");
+    second->toggleStar("Stocks:Y");
+    first->toggleStar("Stocks:Z");
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:X","Stocks:Y","Stocks:Z"])");
+    EXPECT_EQ(first->watchlist(), (std::set<std::string>{"Stocks:X", "Stocks:Y", "Stocks:Z"}));
+    // A star taken away in one window stays away when the other stars a row.
+    second->toggleStar("Stocks:X");
+    first->toggleStar("Stocks:W");
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:W","Stocks:Y","Stocks:Z"])");
+    EXPECT_EQ(first->watchlist(), (std::set<std::string>{"Stocks:W", "Stocks:Y", "Stocks:Z"}));
+    // The other window shows it at its next look for changes made elsewhere, without a change of its own.
+    EXPECT_TRUE(waitUntil([&] { return second->watchlist() == first->watchlist(); }));
+}
+
+// Two processes star rows at the same moment, each through its own read, change and write of the file.
+TEST(AppModelStartup, StarsSavedByTwoProcessesAtOnceAreAllKept) {
+    constexpr const char* kStarsVariable = "ORVANEL_STARS_TEST_PREFIX";
+    constexpr const char* kFolderVariable = "ORVANEL_STARS_TEST_FOLDER";
+    constexpr int kStarsEach = 100;
+    if (const char* prefix = std::getenv(kStarsVariable)) {
+        for (int i = 0; i < kStarsEach; ++i)
+            saveStarChange(std::getenv(kFolderVariable), prefix + std::to_string(i), true, {});
+        std::exit(0);
+    }
+    quorla::test::TempDir root;
+    // This program again, in the child's part; spawned, not forked by Qt, which the thread sanitizer follows.
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=AppModelStartup.StarsSavedByTwoProcessesAtOnceAreAllKept";
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    std::vector<pid_t> children;
+    for (const char* prefix : {"Stocks:A", "Crypto:B"}) {
+        std::vector<std::string> added{std::string(kStarsVariable) + "=" + prefix,
+                                       std::string(kFolderVariable) + "=" + (root / "data").string()};
+        std::vector<char*> environment;
+        for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+        for (auto& variable : added) environment.push_back(variable.data());
+        environment.push_back(nullptr);
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const auto saved = readWatchlistFile(root / "data");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->size(), 2u * kStarsEach);
 }
 
 TEST(AppModelStartup, SchedulerSwitchLeavesSettingsUntouched) {

@@ -1,18 +1,22 @@
-// Quitting ends the process at once, whatever the download queue, the network or the session bus is doing.
-// Each case runs the application's own start and quit in a child process (this program again, taking the
-// child's part), so the whole end of the process is what is measured, static teardown included.
+// Quitting ends the process at once, whatever the download queue, the network or the session bus is doing,
+// once what the user asked to keep is written. Each case runs the application's own start and quit in a child
+// process (this program again, taking the child's part), so the whole end of the process is what is
+// measured, static teardown included.
 #include "Library/YahooSheet.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/OrvanelApp.hpp"
 
 #include "Store/ImportLease.hpp"
+#include "Store/SqliteConnection.hpp"
 
 #include "ShellTestSupport.hpp"
+#include "Store/ArchiveTestSupport.hpp"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -25,7 +29,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -124,17 +130,57 @@ QMainWindow* mainWindow() {
     return nullptr;
 }
 
+// The folder the test and its child share: the child's home, and the files by which they tell each other
+// how far they are.
+std::filesystem::path sharedFolder() { return std::filesystem::path(std::getenv(kQuitFileVariable)).parent_path(); }
+
+// Accepts the next file panel, once it is up, with `file`.
+void chooseInThePanel(const QString& file) {
+    auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!panel) {
+        QTimer::singleShot(10, [file] { chooseInThePanel(file); });
+        return;
+    }
+    panel->selectFile(file);
+    static_cast<QDialog*>(panel)->accept();
+}
+
+// The "backup" role's steps, one a tick: once started it says so ("ready"); once the test holds the
+// database's write lock ("go") it saves an imported history, which waits for that lock; half a second on it
+// backs the database up to "backup.sqlite" through the file panel, the backup waiting behind the save, and
+// says so ("asked").
+void takeTheBackupStep(AppModel& model, int& step, QElapsedTimer& saving) {
+    const auto folder = sharedFolder();
+    if (step == 0 && model.startupFinished()) {
+        quorla::test::writeFile(folder / "ready", "");
+        ++step;
+    } else if (step == 1 && std::filesystem::exists(folder / "go")) {
+        model.store(quorla::test::makeAsset(quorla::AssetClass::stocks, "KEPT", quorla::test::dailyBars("2024-01-02", 300),
+                                            "CSV import"),
+                    [](std::optional<std::string>) {});
+        saving.start();
+        ++step;
+    } else if (step == 2 && saving.elapsed() > 500) {
+        ++step;
+        QTimer::singleShot(0, [file = QString::fromStdString((folder / "backup.sqlite").string())] { chooseInThePanel(file); });
+        model.exportDatabase();
+        quorla::test::writeFile(folder / "asked", "");
+    }
+}
+
 // The child's part, run from inside the application's event loop: in the "queue" role it queues three
-// symbols the way a user does and closes the sheet with Escape; in every role it quits from the menu once
-// the test has made the quit file.
+// symbols the way a user does and closes the sheet with Escape; in the "backup" role it takes the backup's
+// steps; in every role it quits from the menu once the test has made the quit file.
 void driveTheApplication() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [queued = false]() mutable {
+    QObject::connect(timer, &QTimer::timeout, [queued = false, step = 0, saving = QElapsedTimer()]() mutable {
         auto* window = mainWindow();
         if (!window) return;
         auto& model = window->findChild<ContentView*>()->model();
-        if (!queued && std::string(std::getenv(kRoleVariable)) == "queue") {
+        const std::string role = std::getenv(kRoleVariable);
+        if (role == "backup") takeTheBackupStep(model, step, saving);
+        if (!queued && role == "queue") {
             if (!model.startupFinished()) return;
             queued = true;
             auto* sheet = new YahooSheet(model, window);
@@ -164,6 +210,64 @@ void runTheApplicationAsTheChild() {
     std::exit(OrvanelApp::main(1, argv));
 }
 
+// Starts this program again as the child in `role`, at home in `home`: every address outside the machine goes
+// through `network`, the provider and the backend alike, and with `hungBus` the session bus is the one at
+// home/"bus".
+void startTheChild(QProcess& child, const quorla::test::TempDir& home, const SilentServer& network, bool hungBus,
+                   const char* role) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    const auto set = [&](const char* name, const std::filesystem::path& value) {
+        environment.insert(name, QString::fromStdString(value.string()));
+    };
+    set("HOME", home.path());
+    set("XDG_CONFIG_HOME", home / "config");
+    set("XDG_DATA_HOME", home / "data");
+    set(kQuitFileVariable, home / "quit");
+    environment.remove("ORVANEL_LUMET_DATA_DIR");
+    environment.insert("ORVANEL_LUMET_DISABLE_SCHEDULER", "1");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert(kRoleVariable, role);
+    const auto proxy = QString("http://127.0.0.1:%1").arg(network.port());
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
+        environment.insert(name, proxy);
+    environment.remove("no_proxy");
+    environment.remove("NO_PROXY");
+    if (hungBus) environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString((home / "bus").string()));
+    child.setProcessEnvironment(environment);
+    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {QString("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+}
+
+// Whether `reached` came true while the child ran, within a minute.
+bool waitWhileRunning(QProcess& child, const std::function<bool()>& reached) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!reached() && child.state() == QProcess::Running && clock.elapsed() < 60000) QThread::msleep(20);
+    return reached();
+}
+
+// The child ends cleanly after the quit, within a generous limit that tells an end from a hang.
+void expectTheEndWithinSeconds(QProcess& child) {
+    QElapsedTimer clock;
+    clock.start();
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(10000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "still running " << clock.elapsed() / 1000.0
+                       << " s after the quit: " << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+std::string integrityOf(const std::filesystem::path& database) {
+    auto connection = quorla::SqliteConnection::open(database, SQLITE_OPEN_READONLY);
+    auto check = connection.prepare("PRAGMA integrity_check");
+    return check.step() ? check.columnText(0) : "no answer";
+}
+
 struct QuitCase {
     const char* name;
     bool queue; // a download queue in flight, its requests going to a server that never answers
@@ -184,29 +288,7 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
     if (given.hungBus) bus.emplace(home / "bus");
 
     QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    const auto set = [&](const char* name, const std::filesystem::path& value) {
-        environment.insert(name, QString::fromStdString(value.string()));
-    };
-    set("HOME", home.path());
-    set("XDG_CONFIG_HOME", home / "config");
-    set("XDG_DATA_HOME", home / "data");
-    set(kQuitFileVariable, home / "quit");
-    environment.remove("ORVANEL_LUMET_DATA_DIR");
-    environment.insert("ORVANEL_LUMET_DISABLE_SCHEDULER", "1");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert(kRoleVariable, given.queue ? "queue" : "idle");
-    // Every address outside the machine goes through the silent server: the provider and the backend alike.
-    const auto proxy = QString("http://127.0.0.1:%1").arg(network.port());
-    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"})
-        environment.insert(name, proxy);
-    environment.remove("no_proxy");
-    environment.remove("NO_PROXY");
-    if (given.hungBus) environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString((home / "bus").string()));
-    child.setProcessEnvironment(environment);
-    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
-                {QString("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-                 "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+    startTheChild(child, home, network, given.hungBus, given.queue ? "queue" : "idle");
     ASSERT_TRUE(child.waitForStarted());
 
     // Quit once the work is surely under way: the queue's first request has reached the network, or the bus
@@ -215,25 +297,51 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
         return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
                (!bus || !bus->received().empty());
     };
-    QElapsedTimer clock;
-    clock.start();
-    while (!underWay() && child.state() == QProcess::Running && clock.elapsed() < 60000) QThread::msleep(20);
-    ASSERT_TRUE(underWay()) << "the work never got under way: " << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitWhileRunning(child, underWay)) << "the work never got under way: " << child.readAllStandardError().toStdString();
     quorla::test::writeFile(home / "quit", "");
 
-    // A generous limit, to tell an end from a hang.
-    clock.restart();
-    const bool ended = child.waitForFinished(10000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "still running " << clock.elapsed() / 1000.0
-                       << " s after the quit: " << child.readAllStandardError().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    expectTheEndWithinSeconds(child);
+    if (HasFatalFailure()) return;
     // A new start could import at once.
     EXPECT_NO_THROW(quorla::ImportLease(home / "data/OrvanelLumet/history.sqlite"));
+}
+
+// A backup asked for just before quitting is written whole, however long it takes: here it waits behind an
+// imported history being saved, which waits for another process's write (the scheduled refresh saving) to
+// end after the quit's wait for other work is over.
+TEST_F(ApplicationQuit, FinishesTheSaveAndTheBackupAskedForFirst) {
+    if (std::getenv(kRoleVariable)) runTheApplicationAsTheChild();
+    test::application();
+    quorla::test::TempDir home;
+    SilentServer network;
+    QProcess child;
+    startTheChild(child, home, network, false, "backup");
+    ASSERT_TRUE(child.waitForStarted());
+    const auto database = home / "data/OrvanelLumet/history.sqlite";
+    const auto backup = home / "backup.sqlite";
+    ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "ready"); }))
+        << "the application never started: " << child.readAllStandardError().toStdString();
+    // Another process holds the database's write lock until the quit's wait for other work is over, or the
+    // child has ended.
+    {
+        auto writer = quorla::SqliteConnection::open(database, SQLITE_OPEN_READWRITE);
+        sqlite3_busy_timeout(writer.get(), 5000);
+        writer.execute("BEGIN IMMEDIATE");
+        quorla::test::writeFile(home / "go", "");
+        ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "asked"); }))
+            << "the backup was never asked for: " << child.readAllStandardError().toStdString();
+        quorla::test::writeFile(home / "quit", "");
+        child.waitForFinished(2500);
+        writer.execute("ROLLBACK");
+    }
+
+    expectTheEndWithinSeconds(child);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(std::filesystem::exists(backup)) << "no backup was written";
+    EXPECT_EQ(integrityOf(backup), "ok");
+    const auto histories = quorla::test::databaseDump(database);
+    EXPECT_NE(histories.find("Stocks:KEPT"), std::string::npos) << "the imported history was not saved";
+    EXPECT_EQ(quorla::test::databaseDump(backup), histories);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace orvanel {
+
+// The ids that "watchlist.json" in the data folder holds; nothing when the file cannot be opened (there is
+// none yet). Text that is not a list of ids throws.
+std::optional<std::set<std::string>> readWatchlistFile(const std::filesystem::path& folder);
+
+// Stars `id` in the file, or takes its star away, and returns the ids the file now holds. Windows on one data
+// folder each write the file, so the change is applied to what the file holds, read under an flock that
+// every change takes. A file that cannot be decoded is kept beside it as "watchlist.unreadable-<time>.json",
+// and the ids the window shows take its place. Failures throw and leave the file as it was.
+std::set<std::string> saveStarChange(const std::filesystem::path& folder, const std::string& id, bool starred,
+                                     const std::set<std::string>& shown);
+
+} // namespace orvanel
