@@ -170,7 +170,7 @@ public:
 
     // Fills the file through `fill`, which returns 0 or an error number, and puts it on the disk.
     template <class Fill>
-    void write(Fill&& fill, const OpenedChecks& checks) {
+    void write(Fill&& fill, const OpenedChecks& checks = {}) {
         if (temporary_.empty() && checks.writtenInto) checks.writtenInto(file_, fd_.get());
         if (const int error = fill(fd_.get())) fail("Cannot write file", file_, error);
         if (temporary_.empty()) {
@@ -198,7 +198,7 @@ public:
 
     // Opens the folder the file is renamed into and has `check` judge it; nothing for a file written straight
     // into. Returns the open folder.
-    std::optional<int> openFolder(const OpenedChecks& checks) {
+    std::optional<int> openFolder(const OpenedChecks& checks = {}) {
         if (temporary_.empty()) return std::nullopt;
         const auto folder = folderOf(file_);
         folder_ = Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -337,7 +337,8 @@ void writeFilesAtomically(std::initializer_list<FileContents> files, const Opene
     // Every folder is judged before the first rename, so that a refused one replaces none.
     std::vector<std::pair<int, std::filesystem::path>> folders;
     for (auto& replacement : replacements)
-        if (const auto folder = replacement.openFolder(checks)) folders.emplace_back(*folder, folderOf(replacement.file()));
+        if (const auto folder = replacement.openFolder(checks))
+            folders.emplace_back(*folder, folderOf(replacement.file()));
     // Another process renaming its own set in between would leave files of both sets side by side.
     const FolderRenames renames(folders);
     for (auto& replacement : replacements) replacement.commit();
@@ -358,8 +359,8 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
             if (count == 0) return 0;
             if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
         }
-    }, {});
-    replacement.openFolder({});
+    });
+    replacement.openFolder();
     replacement.commit();
 }
 

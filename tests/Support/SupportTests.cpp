@@ -2,6 +2,7 @@
 #include "Support/DoubleFormat.hpp"
 #include "Support/Json.hpp"
 #include "Support/ResourceLocator.hpp"
+#include "support/LinkSwitcher.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,8 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsMode) {
 // The names in `folder`, sorted.
 std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -225,26 +227,17 @@ TEST(WriteFileAtomically, ANameSwitchedFromADeviceToAFileIsNotWrittenInto) {
     test::TempDir folder;
     const auto database = folder / "history.sqlite", output = folder / "out.png";
     test::writeFile(database, "the saved history");
-    std::atomic<bool> done{false};
-    std::jthread switcher([&] {
-        for (int turn = 0; !done; ++turn) {
-            const auto next = folder / ("next-" + std::to_string(turn % 2));
-            std::error_code ignored;
-            std::filesystem::remove(next, ignored);
-            std::filesystem::create_symlink(turn % 2 ? database : std::filesystem::path("/dev/null"), next);
-            std::filesystem::rename(next, output, ignored);
-        }
-    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline && test::readFile(database) == "the saved history") {
-        try {
-            writeFileAtomically(output, "image");
-        } catch (const std::filesystem::filesystem_error&) {
-            // A switch may also come between other steps; only what was written counts.
+    {
+        const test::LinkSwitcher switcher(output, {"/dev/null", database});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline && test::readFile(database) == "the saved history") {
+            try {
+                writeFileAtomically(output, "image");
+            } catch (const std::filesystem::filesystem_error&) {
+                // A switch may also come between other steps; only what was written counts.
+            }
         }
     }
-    done = true;
-    switcher.join();
     EXPECT_EQ(test::readFile(database), "the saved history");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Store/DataError.hpp"
 
+#include "support/LinkSwitcher.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -125,6 +127,9 @@ TEST(Entry, AnOutputIsCheckedAgainWhenItIsWritten) {
     const int alsoSent = ::dup(output);
     const auto named = "/dev/fd/" + std::to_string(output);
     const auto outputs = OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-pattern-coverage", named}, {named});
+    const auto switched = (folder / "switched.png").string();
+    const auto switchedOutputs =
+        OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-pattern-coverage", switched}, {switched});
     outputs.write(named, "report");
     EXPECT_EQ(quorla::test::readFile(sent), "report");
 
@@ -134,6 +139,21 @@ TEST(Entry, AnOutputIsCheckedAgainWhenItIsWritten) {
     ::close(opened);
     EXPECT_EQ(quorla::test::dataErrorOf([&] { outputs.write(named, "report"); }),
               "The output file \u201c" + named + "\u201d is the input file \u201c" + database.string() + "\u201d.");
+    EXPECT_EQ(quorla::test::readFile(database), "the saved history");
+
+    // A name that leads to that descriptor only once the name has been checked: what is opened counts. The name
+    // is switched back and forth for at most two seconds.
+    {
+        const quorla::test::LinkSwitcher switcher(switched, {"/dev/null", named});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline && quorla::test::readFile(database) == "the saved history") {
+            try {
+                switchedOutputs.write(switched, "report");
+            } catch (const std::exception&) {
+                // Refused, by name or by what was opened.
+            }
+        }
+    }
     EXPECT_EQ(quorla::test::readFile(database), "the saved history");
     ::close(output);
     ::close(alsoSent);

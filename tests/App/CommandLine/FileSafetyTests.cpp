@@ -420,7 +420,7 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
             // The output and nothing of the earlier file after it.
             const auto written = quorla::test::readFile(row.readWrite);
             EXPECT_TRUE((isPng(written) && written.ends_with(kPngEnd)) || quorla::Json::accept(written))
-                << written.size() << " bytes, ending " << written.substr(written.size() - std::min<std::size_t>(written.size(), 12));
+                << written.size() << " bytes";
             continue;
         }
         if (sentTo) {
