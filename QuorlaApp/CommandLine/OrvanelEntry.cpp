@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanel::OrvanelEntry {
 
@@ -113,6 +115,23 @@ std::vector<fs::path> journals(const fs::path& database) {
     return names;
 }
 
+// The device and inode of `folder` and of every folder above it, up through "..", which follows the mounts
+// the folder was reached through, to the root, its own parent.
+std::vector<std::pair<dev_t, ino_t>> folderAndParents(int folder) {
+    std::vector<std::pair<dev_t, ino_t>> chain;
+    int current = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    struct stat status {};
+    while (current >= 0 && ::fstat(current, &status) == 0 &&
+           (chain.empty() || chain.back() != std::pair(status.st_dev, status.st_ino))) {
+        chain.emplace_back(status.st_dev, status.st_ino);
+        const int parent = ::openat(current, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ::close(current);
+        current = parent;
+    }
+    if (current >= 0) ::close(current);
+    return chain;
+}
+
 [[noreturn]] void refuse(const std::string& output, const std::string& what, const fs::path& input) {
     throw quorla::DataError::invalid("The output file \u201c" + output + "\u201d is " + what + " \u201c" +
                                      input.string() + "\u201d.");
@@ -176,7 +195,7 @@ Outputs requireOutputsApartFromInputs(const Arguments& arguments, std::initializ
             if (const auto inside = folderPlace(folder); place && inside && isInside(*place, *inside))
                 refuse(output, "the input file", folder / place->lexically_relative(*inside));
     }
-    return {};
+    return Outputs(locations ? std::vector{locations->storage, locations->legacy} : std::vector<fs::path>{});
 }
 
 void requireFileBesideOutput(const std::string& output) {
@@ -204,13 +223,16 @@ std::vector<Outputs::OpenFile> Outputs::openFiles() {
 
 void Outputs::requireApartFromOpenedFiles(const std::string& file) const {
     struct stat output {};
-    if (::stat(file.c_str(), &output) != 0) return;
+    if (::stat(file.c_str(), &output) == 0) requireApartFromOpenedFiles(file, output);
+}
+
+void Outputs::requireApartFromOpenedFiles(const std::string& file, const struct stat& output, int writing) const {
     // Only files: what else a mode opens (pipes, event descriptors) is its own and shares anonymous inodes.
     for (const auto& open : openFiles()) {
         const auto same = [&open](const OpenFile& other) {
             return other.fd == open.fd && other.device == open.device && other.inode == open.inode;
         };
-        if (!open.regular || open.device != output.st_dev || open.inode != output.st_ino ||
+        if (!open.regular || open.fd == writing || open.device != output.st_dev || open.inode != output.st_ino ||
             std::any_of(openAtStart_.begin(), openAtStart_.end(), same))
             continue;
         std::error_code error;
@@ -219,14 +241,35 @@ void Outputs::requireApartFromOpenedFiles(const std::string& file) const {
     }
 }
 
+quorla::OpenedChecks Outputs::openedChecks() const {
+    quorla::OpenedChecks checks;
+    checks.writtenInto = [this](const fs::path& file, int fd) {
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0) requireApartFromOpenedFiles(file.string(), opened, fd);
+    };
+    if (!dataFolders_.empty())
+        checks.renamedInto = [this](const fs::path& file, int folder) {
+            const auto above = folderAndParents(folder);
+            for (const auto& dataFolder : dataFolders_) {
+                struct stat data {};
+                if (::stat(dataFolder.c_str(), &data) == 0 &&
+                    std::find(above.begin(), above.end(), std::pair(data.st_dev, data.st_ino)) != above.end())
+                    throw quorla::DataError::invalid("The output file \u201c" + file.string() +
+                                                     "\u201d is inside the data folder \u201c" +
+                                                     dataFolder.string() + "\u201d.");
+            }
+        };
+    return checks;
+}
+
 void Outputs::write(const std::string& file, std::string_view contents) const {
     requireApartFromOpenedFiles(file);
-    quorla::writeFileAtomically(file, contents);
+    quorla::writeFileAtomically(file, contents, std::nullopt, openedChecks());
 }
 
 void Outputs::writeTogether(std::initializer_list<quorla::FileContents> files) const {
     for (const auto& each : files) requireApartFromOpenedFiles(each.file.string());
-    quorla::writeFilesAtomically(files);
+    quorla::writeFilesAtomically(files, openedChecks());
 }
 
 } // namespace orvanel::OrvanelEntry

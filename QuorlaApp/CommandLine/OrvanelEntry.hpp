@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace orvanel::OrvanelEntry {
@@ -74,7 +75,11 @@ inline constexpr std::array<std::string_view, 4> kInputOptions{"--database", "--
 
 // How a mode writes the outputs it checked as it started. Each write checks its file once more against the
 // files the mode has opened since (its database among them): those could not be compared before they were
-// open, and one may since have taken the number of a descriptor named as the output.
+// open, and one may since have taken the number of a descriptor named as the output; what a file written into
+// directly turns out to be once open is checked the same way. For a mode over a data folder, the folder each
+// file is renamed into, and every folder above it, must be neither the data folder nor the older one, judged
+// by device and inode as the file is written: a link or a mount may lead there under another name, also to a
+// folder the start-up has only just made.
 class Outputs {
 public:
     // As quorla::writeFileAtomically and quorla::writeFilesAtomically do.
@@ -92,10 +97,15 @@ private:
     };
     static std::vector<OpenFile> openFiles();
 
-    Outputs() : openAtStart_(openFiles()) {}
+    explicit Outputs(std::vector<std::filesystem::path> dataFolders)
+        : openAtStart_(openFiles()), dataFolders_(std::move(dataFolders)) {}
     void requireApartFromOpenedFiles(const std::string& file) const;
+    // `writing`, the descriptor the output itself is open as, does not count.
+    void requireApartFromOpenedFiles(const std::string& file, const struct stat& output, int writing = -1) const;
+    quorla::OpenedChecks openedChecks() const;
 
     std::vector<OpenFile> openAtStart_;
+    std::vector<std::filesystem::path> dataFolders_;
 };
 
 // Throws when one of `outputs` is, or would become, a file the mode reads, so that a mode never writes

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -76,6 +78,27 @@ bool stillNamed(int fd, const std::filesystem::path& path) {
            opened.st_ino == named.st_ino;
 }
 
+bool sameNode(const struct stat& a, const struct stat& b) {
+    return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Another process may keep a folder locked for as long as it likes (a stopped writer, or anyone who can
+// read the folder): a set is renamed only if its folders can be had within this time.
+constexpr auto kFolderLockWait = std::chrono::seconds(5);
+
+// Takes an exclusive flock on `fd`, waiting at most `limit`; returns 0 once it holds it, EWOULDBLOCK when
+// another holds it still, or the error that stops it from locking at all.
+int lockWithin(int fd, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Another writer's renames take a moment, so the first retries come soon.
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 } // namespace
 
 // A file that names one is written through that descriptor, so that whatever the process prints after it
@@ -118,23 +141,27 @@ public:
         if (exists) {
             if (const auto own = ownDescriptor(file_)) {
                 fd_ = Descriptor(::fcntl(*own, F_DUPFD_CLOEXEC, 0));
-                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
-                return;
-            }
-            if (!S_ISREG(target.st_mode)) {
+            } else if (!S_ISREG(target.st_mode)) {
                 fd_ = Descriptor(::open(file_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-                if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+            } else {
+                prepareTemporary();
                 return;
             }
+            if (fd_.get() < 0) fail("Cannot write file", file_, errno);
+            // The name may have been switched to another file since it was looked at.
+            struct stat opened {};
+            if (::fstat(fd_.get(), &opened) != 0) fail("Cannot write file", file_, errno);
+            if (!sameNode(opened, target))
+                fail("Cannot write file, which was replaced after it was checked", file_, EAGAIN);
+            return;
         }
-        removeStaleTemporaries(file_);
-        struct stat previous {};
-        if (::lstat(file_.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) previous_ = previous;
-        createTemporary();
+        prepareTemporary();
     }
+
     Replacement(Replacement&& other) noexcept
         : file_(std::move(other.file_)), permissions_(other.permissions_), previous_(other.previous_),
-          temporary_(std::exchange(other.temporary_, {})), fd_(std::move(other.fd_)) {}
+          temporary_(std::exchange(other.temporary_, {})), fd_(std::move(other.fd_)),
+          folder_(std::move(other.folder_)) {}
     // The descriptor, and with it the lock on the temporary, closes only here: after the rename, so that
     // another writer's clean-up never takes a finished temporary for an abandoned one.
     ~Replacement() {
@@ -143,9 +170,17 @@ public:
 
     // Fills the file through `fill`, which returns 0 or an error number, and puts it on the disk.
     template <class Fill>
-    void write(Fill&& fill) {
+    void write(Fill&& fill, const OpenedChecks& checks = {}) {
+        if (temporary_.empty() && checks.writtenInto) checks.writtenInto(file_, fd_.get());
         if (const int error = fill(fd_.get())) fail("Cannot write file", file_, error);
         if (temporary_.empty()) {
+            // A regular file behind a descriptor would keep the tail of a longer earlier file; what comes
+            // before the contents, as after `>>`, stays.
+            struct stat written {};
+            if (::fstat(fd_.get(), &written) == 0 && S_ISREG(written.st_mode)) {
+                const auto end = ::lseek(fd_.get(), 0, SEEK_CUR);
+                if (end < 0 || ::ftruncate(fd_.get(), end) != 0) fail("Cannot write file", file_, errno);
+            }
             if (fd_.close() != 0) fail("Cannot write file", file_, errno);
             return;
         }
@@ -161,21 +196,41 @@ public:
         if (::fsync(fd_.get()) != 0) fail("Cannot write file", file_, errno);
     }
 
-    void commit() {
-        if (temporary_.empty()) return;
-        if (::rename(temporary_.c_str(), file_.c_str()) != 0) fail("Cannot replace file", file_, errno);
-        temporary_.clear();
-        // The rename itself reaches the disk with the folder.
-        const Descriptor folder(::open(folderOf(file_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() >= 0) ::fsync(folder.get());
+    // Opens the folder the file is renamed into and has `check` judge it; nothing for a file written straight
+    // into. Returns the open folder.
+    std::optional<int> openFolder(const OpenedChecks& checks = {}) {
+        if (temporary_.empty()) return std::nullopt;
+        const auto folder = folderOf(file_);
+        folder_ = Descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // A folder that can be written but not listed still takes the rename, neither locked nor synced.
+        if (folder_.get() < 0 && errno == EACCES)
+            folder_ = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder_.get() < 0) fail("Cannot replace file", file_, errno);
+        if (checks.renamedInto) checks.renamedInto(file_, folder_.get());
+        return folder_.get();
     }
 
-    // The folder whose entry commit() replaces; nothing for a file written straight into.
-    std::optional<std::filesystem::path> renamedIn() const {
-        return temporary_.empty() ? std::nullopt : std::optional(folderOf(file_));
+    const std::filesystem::path& file() const { return file_; }
+
+    // Renames the temporary into the folder openFolder() judged: should the folder's name lead elsewhere by
+    // now, the temporary is not there and nothing is replaced.
+    void commit() {
+        if (temporary_.empty()) return;
+        if (::renameat(folder_.get(), temporary_.filename().c_str(), folder_.get(), file_.filename().c_str()) != 0)
+            fail("Cannot replace file", file_, errno);
+        temporary_.clear();
+        // The rename itself reaches the disk with the folder.
+        ::fsync(folder_.get());
     }
 
 private:
+    void prepareTemporary() {
+        removeStaleTemporaries(file_);
+        struct stat previous {};
+        if (::lstat(file_.c_str(), &previous) == 0 && S_ISREG(previous.st_mode)) previous_ = previous;
+        createTemporary();
+    }
+
     void createTemporary() {
         for (;;) {
             temporary_ = temporarySibling(file_);
@@ -196,32 +251,41 @@ private:
     std::optional<struct stat> previous_;
     std::filesystem::path temporary_;
     Descriptor fd_;
+    Descriptor folder_;
 };
 
-// Holds an flock on each of the folders for as long as it lives, taken in one order (by device and inode), so
-// that the renames of one set of files never interleave with another writer's. Where a folder cannot be
-// locked (a file system without flock) the renames go ahead unguarded.
+// Holds an flock on each of the open folders for as long as it lives, taken in one order (by device and inode),
+// so that the renames of one set of files never interleave with another writer's. Where a folder cannot be
+// locked (a file system without flock) the renames go ahead unguarded; where another process holds it past
+// kFolderLockWait, nothing is renamed.
 class FolderRenames {
 public:
-    explicit FolderRenames(std::vector<std::filesystem::path> folders) {
-        std::vector<std::pair<std::pair<dev_t, ino_t>, Descriptor>> opened;
+    explicit FolderRenames(const std::vector<std::pair<int, std::filesystem::path>>& folders) {
+        std::vector<std::pair<std::pair<dev_t, ino_t>, const std::pair<int, std::filesystem::path>*>> opened;
         for (const auto& folder : folders) {
-            Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             struct stat status {};
-            if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) continue;
-            opened.emplace_back(std::pair(status.st_dev, status.st_ino), std::move(fd));
+            if (::fstat(folder.first, &status) == 0)
+                opened.emplace_back(std::pair(status.st_dev, status.st_ino), &folder);
         }
         std::sort(opened.begin(), opened.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t index = 0; index < opened.size(); ++index) {
             if (index > 0 && opened[index].first == opened[index - 1].first) continue;
-            while (::flock(opened[index].second.get(), LOCK_EX) != 0 && errno == EINTR) {
-            }
-            held_.push_back(std::move(opened[index].second));
+            const auto& [fd, name] = *opened[index].second;
+            const int error = lockWithin(fd, kFolderLockWait);
+            if (error == 0) held_.push_back(fd);
+            else if (error == EWOULDBLOCK)
+                fail("Cannot replace files: another process keeps their folder locked", name, error);
         }
     }
+    // The folders stay open with their replacements, so the locks are let go of here.
+    ~FolderRenames() {
+        for (const int fd : held_) ::flock(fd, LOCK_UN);
+    }
+    FolderRenames(const FolderRenames&) = delete;
+    FolderRenames& operator=(const FolderRenames&) = delete;
 
 private:
-    std::vector<Descriptor> held_;
+    std::vector<int> held_;
 };
 
 } // namespace
@@ -255,24 +319,28 @@ bool removeIfAbandoned(const std::filesystem::path& path) {
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                         std::optional<std::filesystem::perms> permissions) {
+                         std::optional<std::filesystem::perms> permissions, const OpenedChecks& checks) {
     Replacement replacement(file, permissions);
-    replacement.write([&](int fd) { return writeAll(fd, contents.data(), contents.size()); });
+    replacement.write([&](int fd) { return writeAll(fd, contents.data(), contents.size()); }, checks);
+    replacement.openFolder(checks);
     replacement.commit();
 }
 
-void writeFilesAtomically(std::initializer_list<FileContents> files) {
+void writeFilesAtomically(std::initializer_list<FileContents> files, const OpenedChecks& checks) {
     std::vector<Replacement> replacements;
     replacements.reserve(files.size());
     for (const auto& each : files) {
         replacements.emplace_back(each.file, std::nullopt);
-        replacements.back().write([&](int fd) { return writeAll(fd, each.contents.data(), each.contents.size()); });
+        replacements.back().write([&](int fd) { return writeAll(fd, each.contents.data(), each.contents.size()); },
+                                  checks);
     }
+    // Every folder is judged before the first rename, so that a refused one replaces none.
+    std::vector<std::pair<int, std::filesystem::path>> folders;
+    for (auto& replacement : replacements)
+        if (const auto folder = replacement.openFolder(checks))
+            folders.emplace_back(*folder, folderOf(replacement.file()));
     // Another process renaming its own set in between would leave files of both sets side by side.
-    std::vector<std::filesystem::path> folders;
-    for (const auto& replacement : replacements)
-        if (const auto folder = replacement.renamedIn()) folders.push_back(*folder);
-    const FolderRenames renames(std::move(folders));
+    const FolderRenames renames(folders);
     for (auto& replacement : replacements) replacement.commit();
 }
 
@@ -292,6 +360,7 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
             if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
         }
     });
+    replacement.openFolder();
     replacement.commit();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -9,16 +10,28 @@
 
 namespace quorla {
 
+// What a caller checks of the places a write opened, before anything is written into them or renamed; each
+// throws to refuse. What was opened is what is written: whatever a name leads to by then does not count.
+struct OpenedChecks {
+    // A file written into directly (a device, FIFO or descriptor), open as `fd`.
+    std::function<void(const std::filesystem::path& file, int fd)> writtenInto;
+    // The folder a file is renamed into, open as `folder`; called for every file of a call before the first rename.
+    std::function<void(const std::filesystem::path& file, int folder)> renamedInto;
+};
+
 // Replaces `file` with `contents` through a temporary file in the same folder renamed into place,
 // so a reader in another process sees either the old or the new complete file. The folder must exist.
 // The new file keeps the owner and mode of the regular file it replaces; with `permissions`, it has
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
-// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead.
+// followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead:
+// what is opened must be what was looked at (a name switched in between is refused before anything is
+// written), and a regular file behind a descriptor ends where the contents end, as the shell's `>` leaves it.
 // Leftover temporaries of `file` whose writer is gone are removed first; a writer keeps the lock on its own
 // temporary until the rename, so that writers of one file at once never take each other's. Failures throw
 // std::filesystem::filesystem_error and leave the previous file intact.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                         std::optional<std::filesystem::perms> permissions = std::nullopt);
+                         std::optional<std::filesystem::perms> permissions = std::nullopt,
+                         const OpenedChecks& checks = {});
 
 struct FileContents {
     std::filesystem::path file;
@@ -28,7 +41,8 @@ struct FileContents {
 // Replaces several files as writeFileAtomically does, as a set: every temporary is written out before
 // the first is renamed, so a failure to write any of them replaces none, and the renames happen under an
 // flock on their folders, so that the files on disk all come from one of several sets written at once.
-void writeFilesAtomically(std::initializer_list<FileContents> files);
+// A folder another process keeps locked for longer than a few seconds fails the call, naming the folder.
+void writeFilesAtomically(std::initializer_list<FileContents> files, const OpenedChecks& checks = {});
 
 // Copies `from` to `to` the same way: a temporary file in the destination's folder, written out to the
 // disk, then renamed over `to`. An interrupted copy never leaves a partial file under the name `to`.

@@ -2,6 +2,7 @@
 #include "Support/DoubleFormat.hpp"
 #include "Support/Json.hpp"
 #include "Support/ResourceLocator.hpp"
+#include "support/LinkSwitcher.hpp"
 #include "support/TestSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,16 @@
 #include <atomic>
 #include <barrier>
 #include <clocale>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace quorla {
@@ -91,6 +95,15 @@ TEST(WriteFileAtomically, AReplacedFileKeepsItsMode) {
     }
 }
 
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Writers of one output race each other's clean-up of abandoned temporaries and each other's renames: none may
 // fail, and each pair on disk must come from a single writer. Threads hold separate flocks as processes do.
 TEST(WriteFileAtomically, ConcurrentWritersOfOneFileOrPairNeverFailAndLeaveOneWritersPair) {
@@ -130,11 +143,7 @@ TEST(WriteFileAtomically, ConcurrentWritersOfOneFileOrPairNeverFailAndLeaveOneWr
     EXPECT_EQ(failures.load(), 0);
     EXPECT_TRUE(mixed.empty()) << mixed.size() << " mixed pairs, first " << (mixed.empty() ? "" : mixed.front());
     // No temporary outlives its writer.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"report.json", "shot.png", "shot.png.csv"}));
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"report.json", "shot.png", "shot.png.csv"}));
 }
 
 TEST(WriteFileAtomically, AnOwnDescriptorIsKnownByItsNamesAlsoWhenNotOpen) {
@@ -157,6 +166,79 @@ TEST(WriteFileAtomically, AnOwnDescriptorIsKnownByItsNamesAlsoWhenNotOpen) {
         {"/dev/fd/" + number + ".csv", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ownDescriptor(c.name), c.descriptor) << c.name;
+}
+
+// Anyone who can read a folder can flock it, and keep it: a set waits a few seconds, then fails naming the
+// folder, keeps the earlier files and leaves no temporary.
+TEST(WriteFileAtomically, AFolderKeptLockedFailsTheSetWithinSecondsAndReplacesNothing) {
+    test::TempDir folder;
+    const auto image = folder / "shot.png", table = folder / "shot.png.csv";
+    test::writeFile(image, "earlier image");
+    test::writeFile(table, "earlier table");
+    // Another open file description, as another process has.
+    const int lock = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    auto writing = std::async(std::launch::async, [&] {
+        try {
+            writeFilesAtomically({{image, "later image"}, {table, "later table"}});
+            return std::string("replaced");
+        } catch (const std::filesystem::filesystem_error& error) {
+            return std::string(error.what());
+        }
+    });
+    const bool ended = writing.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "still waiting for the folder after 20 s";
+    ::close(lock);
+    EXPECT_EQ(writing.get(), "filesystem error: Cannot replace files: another process keeps their folder locked: " +
+                                 std::error_code(EWOULDBLOCK, std::generic_category()).message() + " [" +
+                                 folder.path().string() + "]");
+    EXPECT_EQ(test::readFile(image), "earlier image");
+    EXPECT_EQ(test::readFile(table), "earlier table");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"shot.png", "shot.png.csv"}));
+}
+
+// A regular file reached through a descriptor ends with the contents, as after `>`; what was before the
+// descriptor's offset, as after `>>`, stays.
+TEST(WriteFileAtomically, ARegularFileBehindADescriptorHoldsNoOldTail) {
+    test::TempDir folder;
+    const std::string longer(600000, 'o');
+    const struct {
+        const char* name;
+        int flags;
+        std::string after;
+    } cases[] = {
+        {"opened read-write, as 3<>file", O_RDWR, "contents"},
+        {"opened to append, as 3>>file", O_WRONLY | O_APPEND, longer + "contents"},
+    };
+    for (const auto& c : cases) {
+        const auto file = folder / "out.bin";
+        test::writeFile(file, longer);
+        const int fd = ::open(file.c_str(), c.flags | O_CLOEXEC);
+        writeFileAtomically("/dev/fd/" + std::to_string(fd), "contents");
+        ::close(fd);
+        const auto written = test::readFile(file);
+        EXPECT_TRUE(written == c.after) << c.name << ": " << written.size() << " bytes";
+    }
+}
+
+// A name that is a device when looked at and the database when opened: the writer never writes into a file
+// other than the one it looked at. The name is switched back and forth for at most two seconds.
+TEST(WriteFileAtomically, ANameSwitchedFromADeviceToAFileIsNotWrittenInto) {
+    test::TempDir folder;
+    const auto database = folder / "history.sqlite", output = folder / "out.png";
+    test::writeFile(database, "the saved history");
+    {
+        const test::LinkSwitcher switcher(output, {"/dev/null", database});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline && test::readFile(database) == "the saved history") {
+            try {
+                writeFileAtomically(output, "image");
+            } catch (const std::filesystem::filesystem_error&) {
+                // A switch may also come between other steps; only what was written counts.
+            }
+        }
+    }
+    EXPECT_EQ(test::readFile(database), "the saved history");
 }
 
 TEST(ResourceLocator, AppResourcesWinAndMissingFilesAreAbsent) {

@@ -58,10 +58,12 @@ struct Run {
     std::string out, err;
 };
 
-// A descriptor beyond the standard three, as a shell's `3>file` opens it; without a file, `3>&-` closes it.
+// A descriptor beyond the standard three, as a shell's `3>file` opens it (`3<>file` when read-write); without a
+// file, `3>&-` closes it.
 struct Descriptor {
     int number;
     std::optional<std::filesystem::path> file = std::nullopt;
+    bool readWrite = false;
 };
 
 // How the process starts beyond its arguments.
@@ -109,7 +111,8 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
             for (const auto& descriptor : descriptors) {
                 ::close(descriptor.number);
                 if (!descriptor.file) continue;
-                const int fd = ::open(descriptor.file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                const int fd = ::open(descriptor.file->c_str(),
+                                      descriptor.readWrite ? O_RDWR | O_CREAT : O_WRONLY | O_CREAT | O_TRUNC, 0644);
                 if (fd >= 0 && fd != descriptor.number) {
                     ::dup2(fd, descriptor.number);
                     ::close(fd);

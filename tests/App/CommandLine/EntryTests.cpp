@@ -2,6 +2,7 @@
 
 #include "Store/DataError.hpp"
 
+#include "support/LinkSwitcher.hpp"
 #include "support/TestSupport.hpp"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -18,6 +20,7 @@ namespace orvanel {
 namespace {
 
 using OrvanelEntry::Arguments;
+using OrvanelEntry::Outputs;
 
 TEST(Entry, OptionValues) {
     const Arguments symbols{"orvanel", "--symbol", "AAPL", "--symbol", "MSFT"};
@@ -124,6 +127,9 @@ TEST(Entry, AnOutputIsCheckedAgainWhenItIsWritten) {
     const int alsoSent = ::dup(output);
     const auto named = "/dev/fd/" + std::to_string(output);
     const auto outputs = OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-pattern-coverage", named}, {named});
+    const auto switched = (folder / "switched.png").string();
+    const auto switchedOutputs =
+        OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-pattern-coverage", switched}, {switched});
     outputs.write(named, "report");
     EXPECT_EQ(quorla::test::readFile(sent), "report");
 
@@ -134,8 +140,65 @@ TEST(Entry, AnOutputIsCheckedAgainWhenItIsWritten) {
     EXPECT_EQ(quorla::test::dataErrorOf([&] { outputs.write(named, "report"); }),
               "The output file \u201c" + named + "\u201d is the input file \u201c" + database.string() + "\u201d.");
     EXPECT_EQ(quorla::test::readFile(database), "the saved history");
+
+    // A name that leads to that descriptor only once the name has been checked: what is opened counts. The name
+    // is switched back and forth for at most two seconds.
+    {
+        const quorla::test::LinkSwitcher switcher(switched, {"/dev/null", named});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < deadline && quorla::test::readFile(database) == "the saved history") {
+            try {
+                switchedOutputs.write(switched, "report");
+            } catch (const std::exception&) {
+                // Refused, by name or by what was opened.
+            }
+        }
+    }
+    EXPECT_EQ(quorla::test::readFile(database), "the saved history");
     ::close(output);
     ::close(alsoSent);
+}
+
+// Which folder a name leads to may change after the mode has started: the start-up makes the data folder, a
+// link is put in place. Files land in a folder judged as they are written, whatever name leads there.
+TEST(Entry, AnOutputIsKeptOutOfTheDataFoldersByTheFolderItLandsIn) {
+    namespace fs = std::filesystem;
+    quorla::test::TempDir folder;
+    const DataLocations locations{folder / "data", folder / "older"};
+    fs::create_directories(locations.legacy);
+    fs::create_directories(folder / "elsewhere");
+    const struct {
+        const char* output;
+        const char* link; // made after the start, leading to `target`
+        fs::path target;
+        std::optional<fs::path> refusedIn;
+    } cases[] = {
+        {"to-data/report.json", "to-data", locations.storage, locations.storage},
+        {"to-data-too/sub/report.json", "to-data-too", locations.storage, locations.storage},
+        {"to-older/report.json", "to-older", locations.legacy, locations.legacy},
+        {"to-elsewhere/report.json", "to-elsewhere", folder / "elsewhere", std::nullopt},
+    };
+    std::vector<Outputs> started;
+    for (const auto& c : cases) {
+        const auto output = (folder / c.output).string();
+        started.push_back(OrvanelEntry::requireOutputsApartFromInputs({"o", "--verify-cache-startup", output},
+                                                                      {output, output + ".csv"}, &locations));
+    }
+    // As the start-up does.
+    fs::create_directories(locations.storage / "sub");
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.output);
+        fs::create_directory_symlink(c.target, folder / c.link);
+        const auto output = (folder / c.output).string();
+        const auto error = quorla::test::dataErrorOf(
+            [&] { started[index].writeTogether({{output, "report"}, {output + ".csv", "table"}}); });
+        EXPECT_EQ(error, c.refusedIn ? "The output file \u201c" + output + "\u201d is inside the data folder \u201c" +
+                                           c.refusedIn->string() + "\u201d."
+                                     : "");
+        EXPECT_EQ(fs::exists(output), !c.refusedIn);
+        EXPECT_EQ(fs::exists(output + ".csv"), !c.refusedIn);
+    }
 }
 
 TEST(Entry, WaitingRunsTheEventLoop) {

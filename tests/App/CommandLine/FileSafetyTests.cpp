@@ -1,9 +1,11 @@
 // What scripts and scheduled jobs may rely on when they run a mode in a shared folder: a link in an output's
-// place is replaced and its target kept, a device or FIFO is written into, an input (a database's journal
-// and the data folder's files included) is never written over, also through a descriptor named as the
-// output, the data folder and what it holds stay inside /tmp, an output with a CSV beside it is a file, an
-// endless or oversized input is refused at its limit, what killed runs left is cleared, and a successful
-// run is silent on standard error even without a session's runtime folder.
+// place is replaced and its target kept, a device or FIFO is written into, a longer file behind a descriptor
+// is left holding the output alone, an input (a database's journal and the data folder's files included, also
+// reached through a link made before the folder was) is never written over, also through a descriptor named
+// as the output, the data folder and what it holds stay inside /tmp, an output with a CSV beside it is a file,
+// an endless or oversized input is refused at its limit, a folder another process keeps locked fails a pair
+// within seconds, what killed runs left is cleared, and a successful run is silent on standard error even
+// without a session's runtime folder.
 #include "Acquisition/ZervClient.hpp"
 #include "Store/SharedAssetRevision.hpp"
 
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -45,6 +49,11 @@ std::string sameFile(const fs::path& output, const fs::path& input) {
     return "The output file \u201c" + output.string() + "\u201d is the input file \u201c" + input.string() + "\u201d.\n";
 }
 
+std::string insideDataFolder(const fs::path& output, const fs::path& folder) {
+    return "The output file \u201c" + output.string() + "\u201d is inside the data folder \u201c" + folder.string() +
+           "\u201d.\n";
+}
+
 std::string journalOf(const fs::path& output, const fs::path& database) {
     return "The output file \u201c" + output.string() + "\u201d is a journal of the input database \u201c" +
            database.string() + "\u201d.\n";
@@ -62,6 +71,9 @@ std::string noPlaceBeside(const fs::path& output) {
 
 bool isPng(const std::string& bytes) { return bytes.starts_with("\x89PNG\r\n\x1a\n"); }
 
+// The chunk that ends every PNG file.
+constexpr std::string_view kPngEnd = "IEND\xae\x42\x60\x82";
+
 // Holds the writer's lock on a file or folder, as a run at work does on its temporary.
 class HeldLock {
 public:
@@ -72,6 +84,30 @@ public:
 
 private:
     int fd_;
+};
+
+// Another process's lock on a folder, let go of after `limit` at the latest, so that a writer that would wait
+// for it without end fails the test instead of hanging it.
+class FolderLockedFor {
+public:
+    FolderLockedFor(const fs::path& folder, std::chrono::seconds limit)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << folder;
+        releaser_ = std::jthread([this, limit](std::stop_token stop) {
+            std::mutex mutex;
+            std::unique_lock lock(mutex);
+            std::condition_variable_any().wait_for(lock, stop, limit, [] { return false; });
+            ::flock(fd_, LOCK_UN);
+        });
+    }
+    ~FolderLockedFor() {
+        releaser_ = {};
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+    std::jthread releaser_;
 };
 
 // A FIFO and a thread that reads whatever is written into it until finish().
@@ -253,6 +289,9 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
     const auto settings = folder / "settings/daily-refresh-settings.json";
     const auto legacyReport = legacyDatabase.parent_path() / "report.json";
     const auto onchainScreen = QStringList{"--onchain-report", text(onchain)};
+    const auto madeByStartup = folder / "made", throughLink = folder / "o/link/daily-refresh-settings.json";
+    fs::create_directories(throughLink.parent_path().parent_path());
+    fs::create_directory_symlink(madeByStartup, throughLink.parent_path());
     check({
         {"chart preview over its database",
          {"--render-chart-preview", text(database), "--database", text(database)}, 1, sameFile(database, database),
@@ -295,6 +334,9 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefused) {
         {"cache start-up into the older folder, where nothing is yet",
          {"--verify-cache-startup", text(legacyReport)}, 1, sameFile(legacyReport, legacyReport), {}, {legacyDatabase},
          {legacyReport, legacyReport.string() + ".csv", folder / "second"}, (folder / "second").string()},
+        {"cache start-up through a link to the data folder its start-up makes",
+         {"--verify-cache-startup", text(throughLink)}, 1, insideDataFolder(throughLink, madeByStartup), {}, {},
+         {throughLink.string() + ".csv"}, madeByStartup.string()},
         // The database the start-up opens would take the number.
         {"cache start-up into a descriptor that is not open", {"--verify-cache-startup", "/dev/fd/6"}, 1,
          notOpen("/dev/fd/6", 6), {}, {dataDatabase}, {}, dataFolder.string(), std::nullopt, std::nullopt, {{6}}},
@@ -332,6 +374,7 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
         fs::path link{};   // a link to the FIFO named as the output
         bool csv = false;  // the FIFO gets the CSV, not the image
         fs::path standardOutput{}; // a file standard output is sent to
+        fs::path readWrite{};      // a longer file open read-write as descriptor 3, as `3<>file` opens it
     };
     const auto f = [this](const char* name) { return folder / name; };
     const Row rows[] = {
@@ -351,6 +394,10 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
          {"--render-screen-preview", "/dev/stdout", "--share-preview", "--screen", "Chart Patterns", "--database",
           text(database)},
          {}},
+        {"chart preview into a longer file open read-write", {"--render-chart-preview", "/dev/fd/3", "--database",
+         text(database)}, {}, {}, false, {}, f("big.bin")},
+        {"pattern coverage into a longer file open read-write",
+         {"--verify-pattern-coverage", "/dev/fd/3", "--database", text(empty)}, {}, {}, false, {}, f("old.json")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -359,15 +406,28 @@ TEST_F(FileSafety, DevicesAndFifosAreWrittenInto) {
         if (!row.link.empty()) fs::create_symlink(row.fifo, row.link);
         std::optional<fs::path> sentTo;
         if (!row.standardOutput.empty()) sentTo = row.standardOutput;
-        const auto run = test::orvanel(row.arguments, folder / "home", std::nullopt,
-                                       Launch{false, temporary, std::nullopt, std::nullopt, std::nullopt, sentTo});
+        std::vector<test::Descriptor> descriptors;
+        if (!row.readWrite.empty()) {
+            quorla::test::writeFile(row.readWrite, std::string(600000, '~'));
+            descriptors.push_back({3, row.readWrite, true});
+        }
+        const auto run =
+            test::orvanel(row.arguments, folder / "home", std::nullopt,
+                          Launch{false, temporary, std::nullopt, std::nullopt, std::nullopt, sentTo, descriptors});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
+        if (!row.readWrite.empty()) {
+            // The output and nothing of the earlier file after it.
+            const auto written = quorla::test::readFile(row.readWrite);
+            EXPECT_TRUE((isPng(written) && written.ends_with(kPngEnd)) || quorla::Json::accept(written))
+                << written.size() << " bytes";
+            continue;
+        }
         if (sentTo) {
             // The image first, then the lines printed after it.
             const auto sent = quorla::test::readFile(*sentTo);
             EXPECT_TRUE(isPng(sent));
-            EXPECT_NE(sent.find("IEND\xae\x42\x60\x82Rendered Linear chart: "), std::string::npos);
+            EXPECT_NE(sent.find(std::string(kPngEnd) + "Rendered Linear chart: "), std::string::npos);
             continue;
         }
         if (!reader) {
@@ -570,6 +630,30 @@ TEST_F(FileSafety, TheScreenPreviewReplacesItsImageAndCSVTogether) {
          "filesystem error: Cannot write file: File too large [" + csv.string() + "]\n", {}, {shot, csv}, {}, {}, {},
          64 * 1024},
     });
+}
+
+TEST_F(FileSafety, AFolderKeptLockedFailsAPairWithinSecondsAndLeavesItAsItWas) {
+    const auto shot = folder / "shot.png", report = folder / "startup.json";
+    const auto place = shot.parent_path();
+    std::vector<fs::path> earlier;
+    for (const auto& file : {shot, report}) {
+        quorla::test::writeFile(file, "an earlier run's");
+        quorla::test::writeFile(file.string() + ".csv", "an earlier run's CSV");
+        earlier.insert(earlier.end(), {file, file.string() + ".csv"});
+    }
+    const std::string locked = "filesystem error: Cannot replace files: another process keeps their folder locked: " +
+                               std::error_code(EWOULDBLOCK, std::generic_category()).message() + " [" +
+                               place.string() + "]\n";
+    const FolderLockedFor held(place, std::chrono::seconds(90));
+    check({
+        {"the screen preview's image and CSV",
+         {"--render-screen-preview", text(shot), "--database", text(database), "--width", "300", "--height", "200"}, 1,
+         locked, {}, earlier},
+        {"the cache start-up's report and CSV", {"--verify-cache-startup", text(report)}, 1, locked, {}, earlier, {},
+         (folder / "data").string()},
+    });
+    for (const auto& entry : fs::directory_iterator(place))
+        EXPECT_FALSE(entry.path().filename().string().find(".tmp-") != std::string::npos) << entry.path();
 }
 
 TEST_F(FileSafety, ARunWithoutARuntimeFolderMakesOneInsideTmp) {
