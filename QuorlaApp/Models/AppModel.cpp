@@ -4,6 +4,7 @@
 #include "Models/Background.hpp"
 #include "Models/CountText.hpp"
 #include "Models/FileChooser.hpp"
+#include "Models/FirstStart.hpp"
 #include "Models/LegacyData.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/SignalConfluenceModel.hpp"
@@ -232,46 +233,34 @@ AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& location
     namespace fs = std::filesystem;
     requireWritableFolder(locations.storage);
     const auto database = locations.database();
-    copyLegacyFiles(locations);
-    // What a first start that was killed while copying the seed left behind.
+    // What a first start of an earlier version left when it was killed while copying the seed.
     quorla::removeStaleTemporaries(database);
 
-    const bool existedBefore = fs::exists(database);
-    const bool seedExists = seed && fs::is_regular_file(*seed);
+    const auto shippedSeed = seed && fs::is_regular_file(*seed) ? seed : std::nullopt;
+    const auto origin = FirstStart::ensureDatabase(locations, shippedSeed);
     std::error_code sizeError;
-    const bool wasEmpty = existedBefore && fs::is_regular_file(database) && fs::file_size(database, sizeError) == 0 &&
-                          !sizeError;
+    const bool wasEmpty = origin == FirstStart::Database::found && fs::is_regular_file(database) &&
+                          fs::file_size(database, sizeError) == 0 && !sizeError;
 
-    try {
-        // Copied under a temporary name and renamed once complete: an interrupted first start must not
-        // leave a partial file that later starts would take for the user's database.
-        if (!existedBefore && seedExists) quorla::copyFileAtomically(*seed, database);
-        auto store = std::make_shared<quorla::HistoryStore>(database, false);
-        std::vector<std::string> notices;
-        if (!existedBefore) {
-            importLegacyHistory(*store, locations.storage / "history.json");
-        } else if (seedExists) {
-            if (const auto problem = quorla::ImportLease::openFailure(database)) {
-                // Without the lock no import may run, but everything saved can still be read.
-                store = std::make_shared<quorla::HistoryStore>(database, true);
-                notices.push_back("Imports are unavailable because the import lock \u201c" +
-                                  quorla::ImportLease::lockFilePath(database).string() + "\u201d cannot be opened (" +
-                                  *problem + "). Saved data are open read-only.");
-            } else {
-                if (wasEmpty)
-                    notices.push_back("The saved database \u201c" + database.string() +
-                                      "\u201d was empty; the bundled market history was installed in it.");
-                if (const auto refused = store->mergeSeed(*seed); !refused.empty())
-                    notices.push_back(seedMergeFailure(refused));
-            }
+    auto store = std::make_shared<quorla::HistoryStore>(database, false);
+    std::vector<std::string> notices;
+    // The seed was built into a new database; one that was there or came from the older folder takes it in here.
+    if (origin != FirstStart::Database::builtFromSeed && shippedSeed) {
+        if (const auto problem = quorla::ImportLease::openFailure(database)) {
+            // Without the lock no import may run, but everything saved can still be read.
+            store = std::make_shared<quorla::HistoryStore>(database, true);
+            notices.push_back("Imports are unavailable because the import lock \u201c" +
+                              quorla::ImportLease::lockFilePath(database).string() + "\u201d cannot be opened (" +
+                              *problem + "). Saved data are open read-only.");
+        } else {
+            if (wasEmpty)
+                notices.push_back("The saved database \u201c" + database.string() +
+                                  "\u201d was empty; the bundled market history was installed in it.");
+            if (const auto refused = store->mergeSeed(*shippedSeed); !refused.empty())
+                notices.push_back(seedMergeFailure(refused));
         }
-        return {store, withoutStablecoins(store->allAssets()), std::move(notices)};
-    } catch (...) {
-        // A database this start-up created holds only part of what it should; remove it so the
-        // next start begins again from the seed and the legacy file, which are both kept.
-        if (!existedBefore) removeDatabaseFiles(database);
-        throw;
     }
+    return {store, withoutStablecoins(store->allAssets()), std::move(notices)};
 }
 
 void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std::string& failure) {
@@ -281,9 +270,9 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
         for (const auto& notice : phase->notices) setError(error_ ? *error_ + " " + notice : notice);
         readWatchlist();
     } else {
-        // A database that was there before is the user's and stays as it is, whatever kept it from
-        // opening; say which file it is. One that this start-up created is gone again, so on a first
-        // start only a legacy history or a file where the folder belongs can have been kept.
+        // A database that is there stays as it is, whatever kept it from opening; say which file it is.
+        // One that this start-up was building never took its name, so on a first start only a legacy
+        // history or a file where the folder belongs can have been kept.
         const auto database = storage() / "history.sqlite";
         std::error_code ignored;
         const bool databaseKept = std::filesystem::exists(database, ignored);

@@ -11,25 +11,28 @@
 
 namespace orvanel {
 
-void copyLegacyFiles(const DataLocations& locations) {
+bool copyLegacyFiles(const DataLocations& locations, const std::filesystem::path& staging) {
     namespace fs = std::filesystem;
     std::error_code error;
-    if (fs::equivalent(locations.storage, locations.legacy, error)) return;
-    const auto database = locations.storage / "history.sqlite";
+    if (fs::equivalent(locations.storage, locations.legacy, error)) return false;
     const auto legacyDatabase = locations.legacy / "history.sqlite";
-    if (fs::exists(database) || !fs::exists(legacyDatabase)) return;
+    if (!fs::exists(legacyDatabase)) return false;
 
+    bool copied = true;
     try {
-        quorla::HistoryStore(legacyDatabase, true).backup(database);
+        quorla::HistoryStore(legacyDatabase, true).backup(staging / "history.sqlite");
     } catch (const std::exception&) {
         // An unreadable legacy database is left behind; start-up goes on without it.
+        copied = false;
     }
     for (const char* name :
          {"watchlist.json", "daily-refresh-settings.json", "daily-refresh-state.json", "daily-helper-version.txt"}) {
         const auto from = locations.legacy / name;
         if (!fs::exists(from, error)) continue;
-        fs::copy_file(from, locations.storage / name, fs::copy_options::none, error); // an existing file stays
+        // A copy cut short stays out of the data directory.
+        if (!fs::copy_file(from, staging / name, fs::copy_options::none, error)) fs::remove(staging / name, error);
     }
+    return copied;
 }
 
 void importLegacyHistory(quorla::HistoryStore& store, const std::filesystem::path& file) {
@@ -47,12 +50,6 @@ void importLegacyHistory(quorla::HistoryStore& store, const std::filesystem::pat
     }
     for (const auto& asset : assets)
         if (!asset.isDemo) store.replace(asset, false);
-}
-
-void removeDatabaseFiles(const std::filesystem::path& database) {
-    std::error_code error;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::filesystem::remove(database.string() + suffix, error);
 }
 
 std::string formatFileSize(std::int64_t bytes) {

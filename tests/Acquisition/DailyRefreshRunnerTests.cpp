@@ -220,12 +220,21 @@ TEST(QuorlaDataHelper, RunsTheScheduledImportAgainstALocalYahoo) {
                               R"("commodityDefinition":"None","sources":["test"],"symbols":[)"
                               R"({"symbol":"AAPL","name":"Apple","category":"Stocks","yahoo":"AAPL"},)"
                               R"({"symbol":"MSFT","name":"Microsoft","category":"Stocks","yahoo":"MSFT"}]})");
+    DailyRefreshSettings(true, "America/New_York").save(directory);
+    YahooStandIn yahoo;
+
+    // Before the application's first start has put the database in place there is nothing to refresh, and
+    // no database is made that would keep that start from building it from the bundled and older histories.
+    const auto early = runHelper(temp, directory, yahoo.url(), universe);
+    EXPECT_EQ(early.status, 0);
+    EXPECT_EQ(early.out + early.err, "");
+    EXPECT_FALSE(std::filesystem::exists(directory / "history.sqlite"));
+    EXPECT_TRUE(yahoo.requests().empty());
+
     {
         HistoryStore store(directory / "history.sqlite");
         store.replace(savedDownload("MSFT", Date::now()), true); // current: kept, not downloaded
     }
-    DailyRefreshSettings(true, "America/New_York").save(directory);
-    YahooStandIn yahoo;
 
     // Another process importing into the same database: the helper leaves without a trace.
     {

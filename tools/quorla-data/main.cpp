@@ -75,6 +75,9 @@ void runScheduled(const Arguments& arguments) {
     const auto database = arguments.value("--database");
     const auto universeFile = arguments.value("--universe");
     if (!database || !universeFile) throw DataError::invalid(kUsage);
+    // The application's first start puts the database in place, built from the bundled and the older
+    // histories; one made here first would stand in its way. Until then there is nothing to refresh.
+    if (!std::filesystem::exists(*database)) return;
 
     HistoryStore store(*database);
     const auto universe = MarketUniverse::load(*universeFile);

@@ -4,12 +4,16 @@
 #include "Models/WatchlistFile.hpp"
 #include "ModelTestSupport.hpp"
 
+#include "Store/SqliteConnection.hpp"
 #include "Support/Json.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -186,6 +190,162 @@ TEST(AppModelStartup, CopiesThatAKilledFirstStartLeftAreRemoved) {
     for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
         if (entry.path().filename().string().find(".tmp-") != std::string::npos) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{".history.sqlite.tmp-77", ".history.sqlite.tmp-notes", ".watchlist.json.tmp-5"}));
+}
+
+// ---- First starts in processes of their own (tests/App/Models/process) ----
+
+// Each saved history as "<id> <bars>", in id order, as the start-up process prints them after "saved ".
+std::vector<std::string> historiesOf(const std::vector<quorla::Asset>& assets) {
+    std::vector<std::string> result;
+    for (const auto& asset : assets) result.push_back(asset.id() + " " + std::to_string(asset.bars.size()));
+    return result;
+}
+
+// Starts a start-up over root's "data" and "legacy" folders in a process of its own, printing to `output`.
+pid_t spawnStartUp(const std::filesystem::path& root, const std::filesystem::path& seed,
+                   const std::filesystem::path& output) {
+    std::string program = MODEL_START_UP, data = root / "data", legacy = root / "legacy", seedFile = seed;
+    char* arguments[] = {program.data(), data.data(), legacy.data(), seedFile.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("Cannot start " + program + ": " + std::strerror(failed));
+    return pid;
+}
+
+// Whether the process ended by itself with status 0.
+bool endsWell(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a start leaves the user with: every saved history, the watchlist, the older folder's other files
+// as they are after the start, what it reported, and the hidden files left in the data folder.
+struct Holdings {
+    std::vector<std::string> histories;
+    std::set<std::string> watchlist;
+    std::map<std::string, std::string> files;
+    std::optional<std::string> error;
+    std::set<std::string> hidden;
+    friend bool operator==(const Holdings&, const Holdings&) = default;
+};
+
+void PrintTo(const Holdings& holdings, std::ostream* out) {
+    *out << holdings.histories.size() << " histories, watchlist " << quorla::Json(holdings.watchlist).dump()
+         << ", files " << quorla::Json(holdings.files).dump() << ", error " << holdings.error.value_or("none")
+         << ", hidden " << quorla::Json(holdings.hidden).dump();
+}
+
+Holdings holdingsAfterStart(const std::filesystem::path& root, const std::filesystem::path& seed) {
+    auto environment = test::testEnvironment(root);
+    environment.seedDatabase = seed;
+    const auto model = startModel(environment);
+    Holdings holdings{historiesOf(model->savedAssets()), model->watchlist(), {}, model->error(), {}};
+    for (const char* name :
+         {"watchlist.json", "daily-refresh-settings.json", "daily-refresh-state.json", "daily-helper-version.txt"})
+        if (std::filesystem::exists(root / "data" / name))
+            holdings.files[name] = quorla::test::readFile(root / "data" / name);
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
+        if (entry.path().filename().string().starts_with(".")) holdings.hidden.insert(entry.path().filename());
+    return holdings;
+}
+
+// Older histories of different lengths, so that a history cut short or mixed up shows.
+std::vector<quorla::Asset> olderHistories(int count) {
+    std::vector<quorla::Asset> assets;
+    for (int i = 0; i < count; ++i)
+        assets.push_back(makeAsset(AssetClass::stocks, "OLD" + std::to_string(i),
+                                   std::vector<double>(static_cast<std::size_t>(20 + i % 17), 10.0 + i)));
+    return assets;
+}
+
+TEST(AppModelStartup, FirstStartKilledAtAnyMomentLosesNothing) {
+    quorla::test::TempDir root;
+    const auto seed = root / "seed.sqlite";
+    test::writeDatabase(seed, {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12}),
+                               makeAsset(AssetClass::indexes, "NDX", {20, 21, 22, 23})});
+    const auto older = olderHistories(80);
+    const auto historyFile = quorla::Json(older).dump();
+    test::writeDatabase(root / "older.sqlite", older);
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+    } firstStarts[] = {
+        {"older history file",
+         [&](const std::filesystem::path& folder) { quorla::test::writeFile(folder / "data/history.json", historyFile); }},
+        {"older folder",
+         [&](const std::filesystem::path& folder) {
+             std::filesystem::create_directories(folder / "legacy");
+             std::filesystem::copy_file(root / "older.sqlite", folder / "legacy/history.sqlite");
+             quorla::test::writeFile(folder / "legacy/watchlist.json", R"(["Stocks:OLD1","Stocks:OLD7"])");
+             quorla::test::writeFile(folder / "legacy/daily-refresh-settings.json",
+                                     R"({"enabled":true,"hour":5,"minute":30,"timeZoneID":"Europe/Berlin"})");
+             quorla::test::writeFile(folder / "legacy/daily-refresh-state.json", R"({"attempts":2})");
+             quorla::test::writeFile(folder / "legacy/daily-helper-version.txt", "7");
+         }},
+    };
+    constexpr int kKills = 5;
+    for (const auto& firstStart : firstStarts) {
+        SCOPED_TRACE(firstStart.name);
+        const auto whole = root / firstStart.name / "whole";
+        firstStart.prepare(whole);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(endsWell(spawnStartUp(whole, seed, root / "whole.out")));
+        const auto duration = std::chrono::steady_clock::now() - started;
+        const auto expected = holdingsAfterStart(whole, seed);
+        ASSERT_EQ(expected.histories.size(), older.size() + 2);
+        ASSERT_FALSE(expected.error) << *expected.error;
+
+        // Moments spread over the whole start, most of which its database phase takes.
+        int interrupted = 0;
+        for (int kill = 0; kill < kKills; ++kill) {
+            const auto folder = root / firstStart.name / std::to_string(kill);
+            firstStart.prepare(folder);
+            const auto delay = duration * (kill + 0.5) / kKills;
+            const pid_t pid = spawnStartUp(folder, seed, root / "killed.out");
+            std::this_thread::sleep_for(delay);
+            ::kill(pid, SIGKILL);
+            interrupted += !endsWell(pid);
+            EXPECT_EQ(holdingsAfterStart(folder, seed), expected)
+                << "killed after " << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << " ms";
+        }
+        // How many kills land inside the start depends on the machine's load; none at all shows nothing.
+        EXPECT_GT(interrupted, 0);
+    }
+}
+
+TEST(AppModelStartup, TwoFirstStartsAtOnceMakeOneWholeDatabase) {
+    quorla::test::TempDir root;
+    const auto seed = root / "seed.sqlite";
+    test::writeDatabase(seed, {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    const auto historyFile = quorla::Json(olderHistories(40)).dump();
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto folder = root / std::to_string(round);
+        quorla::test::writeFile(folder / "data/history.json", historyFile);
+        const pid_t first = spawnStartUp(folder, seed, folder / "first.out");
+        const pid_t second = spawnStartUp(folder, seed, folder / "second.out");
+        EXPECT_TRUE(endsWell(first));
+        EXPECT_TRUE(endsWell(second));
+
+        const auto database = folder / "data/history.sqlite";
+        auto connection = quorla::SqliteConnection::open(database, SQLITE_OPEN_READONLY);
+        auto check = connection.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.columnText(0), "ok");
+        const auto saved = historiesOf(quorla::HistoryStore(database, true).allAssets());
+        EXPECT_EQ(saved.size(), 41u);
+        // Each start-up shows what the file holds, nothing more and nothing less.
+        std::string shown;
+        for (const auto& history : saved) shown += "saved " + history + "\n";
+        EXPECT_EQ(quorla::test::readFile(folder / "first.out"), shown);
+        EXPECT_EQ(quorla::test::readFile(folder / "second.out"), shown);
+    }
 }
 
 TEST(AppModelStartup, SeedMergeProblemsReachTheUser) {

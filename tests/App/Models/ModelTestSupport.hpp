@@ -42,8 +42,8 @@ inline quorla::Asset makeAsset(quorla::AssetClass category, std::string symbol, 
                          "close", demo);
 }
 
-// An environment over a temporary data directory, with a tiny demo workspace and no seed.
-inline AppModelEnvironment testEnvironment(const quorla::test::TempDir& root) {
+// An environment over root's "data" and "legacy" folders, with a tiny demo workspace and no seed.
+inline AppModelEnvironment testEnvironment(const std::filesystem::path& root) {
     AppModelEnvironment environment;
     environment.locations.storage = root / "data";
     environment.locations.legacy = root / "legacy";
@@ -54,6 +54,8 @@ inline AppModelEnvironment testEnvironment(const quorla::test::TempDir& root) {
     environment.watcherInterval = std::chrono::milliseconds(50);
     return environment;
 }
+
+inline AppModelEnvironment testEnvironment(const quorla::test::TempDir& root) { return testEnvironment(root.path()); }
 
 // Builds a database file holding the given assets.
 inline void writeDatabase(const std::filesystem::path& file, const std::vector<quorla::Asset>& assets) {
