@@ -6,7 +6,9 @@
 #include "Store/SqliteConnection.hpp"
 #include "Support/AtomicFile.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -61,9 +63,10 @@ bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
 // waits for it, and whatever is found in it once held was left by a first start that was killed.
 class BuildingFolder {
 public:
-    // Waits while another process holds the folder; nothing once the database is in place.
-    static std::optional<BuildingFolder> take(const DataLocations& locations) {
+    // Waits up to `wait` while another process holds the folder; nothing once the database is in place.
+    static std::optional<BuildingFolder> take(const DataLocations& locations, std::chrono::steady_clock::duration wait) {
         const auto path = locations.storage / kBuildingFolder;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;;) {
             if (isTaken(locations.database())) {
                 // A first start killed after naming the database left its folder behind.
@@ -76,6 +79,13 @@ public:
             if (fd < 0) {
                 if (errno == ENOENT) continue; // removed by a first start that has just finished
                 fail("Cannot open folder", path, errno);
+            }
+            // A holder that never finishes (a stopped process) must not hold this start-up for good.
+            if (quorla::lockWithin(fd, std::max(deadline - std::chrono::steady_clock::now(),
+                                                std::chrono::steady_clock::duration::zero())) == EWOULDBLOCK) {
+                ::close(fd);
+                throw quorla::DataError::invalid("Another start-up is still setting up the data folder \u201c" +
+                                                 locations.storage.string() + "\u201d");
             }
             // The holder removes the folder before it lets go, so one that is no longer named means: look again.
             if (!quorla::holdsAsItsOwn(fd, path)) {
@@ -138,8 +148,9 @@ void settle(const fs::path& built) {
 
 } // namespace
 
-FirstStart::Database FirstStart::ensureDatabase(const DataLocations& locations, const std::optional<fs::path>& seed) {
-    const auto building = BuildingFolder::take(locations);
+FirstStart::Database FirstStart::ensureDatabase(const DataLocations& locations, const std::optional<fs::path>& seed,
+                                                std::chrono::steady_clock::duration wait) {
+    const auto building = BuildingFolder::take(locations, wait);
     if (!building) return Database::found;
     const auto built = building->path() / "history.sqlite";
     const bool copied = copyLegacyFiles(locations, building->path());

@@ -2,6 +2,7 @@
 
 #include "Models/DataLocations.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -22,9 +23,10 @@ public:
         builtFromSeed,         // the seed (when there is one) with the older "history.json" imported over it
     };
 
-    // Puts a database in place unless one is there. Waits without limit while another first start of the
-    // directory runs: only a live process doing this step holds the lock, and its work has an end.
-    static Database ensureDatabase(const DataLocations& locations, const std::optional<std::filesystem::path>& seed);
+    // Puts a database in place unless one is there. Waits up to `wait` while another first start of the
+    // directory runs (one over a large older history takes a while), then throws and leaves the folder as it is.
+    static Database ensureDatabase(const DataLocations& locations, const std::optional<std::filesystem::path>& seed,
+                                   std::chrono::steady_clock::duration wait = std::chrono::minutes(2));
 };
 
 } // namespace orvanel

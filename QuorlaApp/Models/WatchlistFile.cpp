@@ -1,18 +1,19 @@
 #include "Models/WatchlistFile.hpp"
 
+#include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
 #include <QDateTime>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvanel {
@@ -27,14 +28,13 @@ public:
     explicit WatchlistLock(const std::filesystem::path& folder) {
         // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
         descriptor_ = ::open((folder / "watchlist.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (descriptor_ < 0) fail();
-        while (::flock(descriptor_, LOCK_EX) != 0)
-            if (errno != EINTR) {
-                const int error = errno;
-                ::close(descriptor_);
-                errno = error;
-                fail();
-            }
+        if (descriptor_ < 0) fail(errno);
+        // The window waits here: a holder that never lets go (a stopped process) must not freeze it.
+        if (const int error = quorla::lockWithin(descriptor_, std::chrono::seconds(2))) {
+            ::close(descriptor_);
+            if (error == EWOULDBLOCK) throw std::runtime_error("another process keeps the watchlist locked");
+            fail(error);
+        }
     }
     ~WatchlistLock() { ::close(descriptor_); }
     WatchlistLock(const WatchlistLock&) = delete;
@@ -42,7 +42,7 @@ public:
 
 private:
     // The system's reason alone, as the file writer's errors read.
-    [[noreturn]] static void fail() { throw std::runtime_error(std::generic_category().message(errno)); }
+    [[noreturn]] static void fail(int error) { throw std::runtime_error(std::generic_category().message(error)); }
 
     int descriptor_ = -1;
 };

@@ -86,11 +86,11 @@ bool sameNode(const struct stat& a, const struct stat& b) {
 // read the folder): a set is renamed only if its folders can be had within this time.
 constexpr auto kFolderLockWait = std::chrono::seconds(5);
 
-// Takes an exclusive flock on `fd`, waiting at most `limit`; returns 0 once it holds it, EWOULDBLOCK when
-// another holds it still, or the error that stops it from locking at all.
+} // namespace
+
 int lockWithin(int fd, std::chrono::steady_clock::duration limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    // Another writer's renames take a moment, so the first retries come soon.
+    // Another holder's work mostly takes a moment, so the first retries come soon.
     for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return errno;
@@ -98,8 +98,6 @@ int lockWithin(int fd, std::chrono::steady_clock::duration limit) {
         std::this_thread::sleep_for(pause);
     }
 }
-
-} // namespace
 
 // A file that names one is written through that descriptor, so that whatever the process prints after it
 // follows it there.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -63,6 +64,11 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file);
 // The descriptor `file` names, as ownDescriptor, when it is not open: a file the process opens later may take
 // its number, so an output named so is refused before anything is opened.
 std::optional<int> closedOwnDescriptor(const std::filesystem::path& file);
+
+// Takes an exclusive flock on `fd`, waiting at most `limit`: another process may hold one for as long as it
+// likes. Returns 0 once it holds it, EWOULDBLOCK when another still holds it, or the error that stops it from
+// locking at all.
+int lockWithin(int fd, std::chrono::steady_clock::duration limit);
 
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
 // open; false when another process removed it as abandoned first, so that the caller makes a new one.

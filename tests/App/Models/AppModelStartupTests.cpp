@@ -1,18 +1,22 @@
 #include "Models/AppModel.hpp"
 #include "Models/FileChooser.hpp"
+#include "Models/FirstStart.hpp"
 #include "Models/LegacyData.hpp"
 #include "Models/WatchlistFile.hpp"
 #include "ModelTestSupport.hpp"
 
 #include "Store/SqliteConnection.hpp"
+#include "Store/DataError.hpp"
 #include "Support/Json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -34,6 +38,36 @@ std::unique_ptr<AppModel> startModel(AppModelEnvironment environment) {
     EXPECT_TRUE(waitUntil([&] { return model->startupFinished(); }));
     return model;
 }
+
+// An flock that another process could keep on `path` for as long as it likes; let go after ten seconds at the
+// latest, so that a wait without limit shows as a slow step rather than a test that never ends.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+        releaser_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            released_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+            ::close(fd_);
+        });
+    }
+    ~LockHeldElsewhere() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        released_.notify_one();
+        releaser_.join();
+    }
+
+private:
+    int fd_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool done_ = false;
+    std::thread releaser_;
+};
 
 std::vector<std::string> ids(const std::vector<quorla::Asset>& assets) {
     std::vector<std::string> result;
@@ -348,6 +382,29 @@ TEST(AppModelStartup, TwoFirstStartsAtOnceMakeOneWholeDatabase) {
     }
 }
 
+// A first start held up by one that never finishes (a stopped process) gives up and leaves the folder as it is.
+TEST(AppModelStartup, AFirstStartHeldUpElsewhereGivesUpWithinItsWait) {
+    quorla::test::TempDir root;
+    DataLocations locations{root / "data", root / "older"};
+    std::filesystem::create_directories(locations.storage / ".first-start");
+    {
+        const LockHeldElsewhere held(locations.storage / ".first-start");
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            FirstStart::ensureDatabase(locations, std::nullopt, std::chrono::milliseconds(300));
+            ADD_FAILURE() << "the first start did not give up";
+        } catch (const quorla::DataError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Another start-up is still setting up the data folder \u201c" + locations.storage.string() + "\u201d");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_FALSE(std::filesystem::exists(locations.database()));
+    }
+    // Once the other start-up has gone, the next one puts the database in place.
+    EXPECT_EQ(FirstStart::ensureDatabase(locations, std::nullopt), FirstStart::Database::builtFromSeed);
+    EXPECT_TRUE(std::filesystem::exists(locations.database()));
+}
+
 TEST(AppModelStartup, SeedMergeProblemsReachTheUser) {
     quorla::test::TempDir root;
     auto environment = test::testEnvironment(root);
@@ -546,6 +603,23 @@ TEST(AppModelStartup, WindowsOnOneDataFolderKeepEachOthersStars) {
     EXPECT_EQ(first->watchlist(), (std::set<std::string>{"Stocks:W", "Stocks:Y", "Stocks:Z"}));
     // The other window shows it at its next look for changes made elsewhere, without a change of its own.
     EXPECT_TRUE(waitUntil([&] { return second->watchlist() == first->watchlist(); }));
+}
+
+// A lock on the watchlist that is never let go fails the star's save within seconds instead of freezing the
+// window; the file stays as it was and the window keeps the star it shows.
+TEST(AppModelStartup, AWatchlistLockedElsewhereFailsTheSaveWithinSeconds) {
+    quorla::test::TempDir root;
+    auto model = startModel(test::testEnvironment(root));
+    model->toggleStar("Stocks:X");
+    {
+        const LockHeldElsewhere held(root / "data/watchlist.json.lock");
+        const auto started = std::chrono::steady_clock::now();
+        model->toggleStar("Stocks:Y");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(model->error(), std::optional<std::string>("Could not save watchlist: another process keeps the watchlist locked"));
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:X"])");
+    EXPECT_EQ(model->watchlist(), (std::set<std::string>{"Stocks:X", "Stocks:Y"}));
 }
 
 // Two processes star rows at the same moment, each through its own read, change and write of the file.
