@@ -24,6 +24,12 @@ std::filesystem::path fixturePath(std::string_view relative) {
 }
 
 std::filesystem::path buildDirectory() { return ORVANEL_BUILD_DIR; }
+
+std::filesystem::path faultInjectionLibrary() { return buildDirectory() / "bin/libinject-faults.so"; }
+
+std::vector<std::string> faultInjectionEnvironment(std::string_view rules) {
+    return {"LD_PRELOAD=" + faultInjectionLibrary().string(), "ORVANEL_FAULTS=" + std::string(rules)};
+}
 std::filesystem::path sourceDirectory() { return ORVANEL_SOURCE_DIR; }
 
 std::string readFile(const std::filesystem::path& file) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorla::test {
 
@@ -30,6 +31,11 @@ std::filesystem::path fixturePath(std::string_view relative);
 // The build tree (for running the project's own executables from tests).
 std::filesystem::path buildDirectory();
 std::filesystem::path sourceDirectory();
+
+// The library that makes chosen system calls fail in a process it is preloaded into (tests/faults): the
+// environment entries "LD_PRELOAD=<library>" and "ORVANEL_FAULTS=<rules>" for such a process.
+std::filesystem::path faultInjectionLibrary();
+std::vector<std::string> faultInjectionEnvironment(std::string_view rules);
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);
