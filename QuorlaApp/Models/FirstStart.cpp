@@ -45,20 +45,6 @@ void flush(const fs::path& path) {
     if (synced != 0) fail("Cannot write", path, error);
 }
 
-// Gives `from` the name `to` unless something has that name already; false when it has.
-bool renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL) fail("Cannot rename file", to, errno);
-    // A file system whose rename cannot refuse (NFS) still refuses a link to a name that is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        fail("Cannot rename file", to, errno);
-    }
-    ::unlink(from.c_str());
-    return true;
-}
-
 // The folder a first start builds in, held through an flock on it until it is removed: a second first start
 // waits for it, and whatever is found in it once held was left by a first start that was killed.
 class BuildingFolder {
@@ -122,7 +108,7 @@ private:
 void placeOlderFile(const fs::path& staged, const fs::path& destination) {
     try {
         flush(staged);
-        renameWithoutReplacing(staged, destination);
+        quorla::renameWithoutReplacing(staged, destination);
     } catch (const fs::filesystem_error&) {
     }
 }
@@ -162,7 +148,7 @@ FirstStart::Database FirstStart::ensureDatabase(const DataLocations& locations, 
     if (!copied) buildFromSeed(built, seed, locations.storage / "history.json");
     settle(built);
     // Only something other than a start-up can have made one meanwhile; it stays, and this one is dropped.
-    if (!renameWithoutReplacing(built, locations.database())) return Database::found;
+    if (!quorla::renameWithoutReplacing(built, locations.database())) return Database::found;
     flush(locations.storage);
     return copied ? Database::copiedFromOlderFolder : Database::builtFromSeed;
 }

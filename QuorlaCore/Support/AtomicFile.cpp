@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/file.h>
@@ -360,6 +361,27 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
     });
     replacement.openFolder();
     replacement.commit();
+}
+
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    // Only a kernel, seccomp filter or file system without the flag is worked around; any other error is the
+    // rename's own.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) fail("Cannot rename file", to, errno);
+    // A file system whose rename cannot refuse (NFS) still refuses a link to a name that is taken.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        // `to` holds the file whether or not the old name goes; one left behind is a second name of it.
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    // No hard links either (FUSE file systems): under the caller's lock, a name found free stays free.
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) return false;
+    if (errno != ENOENT) fail("Cannot rename file", to, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) fail("Cannot rename file", to, errno);
+    return true;
 }
 
 void removeStaleTemporaries(const std::filesystem::path& file) {

@@ -49,6 +49,11 @@ void writeFilesAtomically(std::initializer_list<FileContents> files, const Opene
 // disk, then renamed over `to`. An interrupted copy never leaves a partial file under the name `to`.
 void copyFileAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Gives `from` the name `to` unless something has that name already; false when it has. Where the file system
+// cannot refuse in the rename itself (no rename flags, no hard links) the name is looked at first, so callers
+// hold a lock under which nothing else names `to`. Failures throw std::filesystem::filesystem_error.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Removes the temporary files that replacements of `file` left beside it when they were killed; one
 // that a writer still holds (writers keep an flock on their temporary) stays.
 void removeStaleTemporaries(const std::filesystem::path& file);
