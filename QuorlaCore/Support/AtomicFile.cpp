@@ -173,10 +173,12 @@ public:
         if (temporary_.empty() && checks.writtenInto) checks.writtenInto(file_, fd_.get());
         if (const int error = fill(fd_.get())) fail("Cannot write file", file_, error);
         if (temporary_.empty()) {
-            // A regular file behind a descriptor would keep the tail of a longer earlier file; what comes
-            // before the contents, as after `>>`, stays.
+            // A regular file behind a descriptor would keep the tail of a longer earlier file. One opened to
+            // append (`>>`) has no tail: the contents went to its end, and its offset says nothing of where that is.
             struct stat written {};
-            if (::fstat(fd_.get(), &written) == 0 && S_ISREG(written.st_mode)) {
+            const int flags = ::fcntl(fd_.get(), F_GETFL);
+            if (flags < 0) fail("Cannot write file", file_, errno);
+            if (!(flags & O_APPEND) && ::fstat(fd_.get(), &written) == 0 && S_ISREG(written.st_mode)) {
                 const auto end = ::lseek(fd_.get(), 0, SEEK_CUR);
                 if (end < 0 || ::ftruncate(fd_.get(), end) != 0) fail("Cannot write file", file_, errno);
             }

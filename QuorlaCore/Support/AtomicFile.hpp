@@ -26,7 +26,8 @@ struct OpenedChecks {
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
 // followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead:
 // what is opened must be what was looked at (a name switched in between is refused before anything is
-// written), and a regular file behind a descriptor ends where the contents end, as the shell's `>` leaves it.
+// written), and a regular file behind a descriptor ends where the contents end, as the shell's `>` leaves it
+// (one opened to append, as by `>>`, keeps all it held).
 // Leftover temporaries of `file` whose writer is gone are removed first; a writer keeps the lock on its own
 // temporary until the rename, so that writers of one file at once never take each other's. Failures throw
 // std::filesystem::filesystem_error and leave the previous file intact.
