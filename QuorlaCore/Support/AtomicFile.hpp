@@ -71,13 +71,19 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file);
 // its number, so an output named so is refused before anything is opened.
 std::optional<int> closedOwnDescriptor(const std::filesystem::path& file);
 
-// Takes an exclusive flock on `fd`, waiting at most `limit`: another process may hold one for as long as it
-// likes. Returns 0 once it holds it, EWOULDBLOCK when another still holds it, or the error that stops it from
-// locking at all.
+// Takes an exclusive flock on `fd` unless another holds one. Returns 0 once it holds it, EWOULDBLOCK when another
+// holds it, or the error that stops it from locking at all (ENOLCK where the file system refuses locks: no other
+// process can hold one there either, so a caller goes on unguarded, as the only one). An interrupted call is
+// tried again.
+int lockIfFree(int fd);
+
+// Takes an exclusive flock on `fd` as lockIfFree does, waiting at most `limit`: another process may hold one for
+// as long as it likes.
 int lockWithin(int fd, std::chrono::steady_clock::duration limit);
 
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
-// open; false when another process removed it as abandoned first, so that the caller makes a new one.
+// open; false when another process removed it as abandoned first, so that the caller makes a new one. Where the
+// file system refuses locks, `path` goes unguarded: true while it still names `fd`.
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path);
 
 // Removes `path` (a file, or a folder with its contents) unless a live process holds it as its own;
