@@ -209,7 +209,8 @@ ToolRun runHelper(const test::TempDir& temp, const std::filesystem::path& direct
         environment = "env ";
         for (const auto& entry : test::faultInjectionEnvironment(faults)) environment += "'" + entry + "' ";
     }
-    const std::string command = environment + "'" + tool.string() + "' --database '" + (directory / "history.sqlite").string() +
+    const std::string command = environment + "'" + tool.string() + "' --database '" +
+                                (directory / "history.sqlite").string() +
                                 "' --universe '" + universe.string() + "' --scheduled --yahoo-url " + yahoo +
                                 " --ca-file '" + LoopbackServer::certificateFile().string() + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";

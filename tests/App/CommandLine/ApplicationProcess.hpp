@@ -111,7 +111,8 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
     if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
     for (const auto& entry : launch.environment) {
         const auto equals = entry.find('=');
-        environment.insert(QString::fromStdString(entry.substr(0, equals)), QString::fromStdString(entry.substr(equals + 1)));
+        environment.insert(QString::fromStdString(entry.substr(0, equals)),
+                           QString::fromStdString(entry.substr(equals + 1)));
     }
     process.setProcessEnvironment(environment);
     if (launch.addressSpace || launch.fileSize || !launch.descriptors.empty())
