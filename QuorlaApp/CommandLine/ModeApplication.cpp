@@ -44,7 +44,9 @@ ModeApplication::RuntimeFolder::RuntimeFolder() {
 
 bool ModeApplication::RuntimeFolder::makeIn(const std::filesystem::path& parent) {
     removeAbandonedRuntimeFolders(parent);
-    for (;;) {
+    // A folder that another run's clean-up removed before this one held it is made again; one that keeps going
+    // leaves the mode without a folder of its own rather than making them without end.
+    for (int tries = 0; tries < 100; ++tries) {
         auto pattern = (parent / (std::string(kRuntimePrefix) + "XXXXXX")).string();
         // mkdtemp makes it readable by its owner alone, as Qt asks of a runtime folder.
         if (!::mkdtemp(pattern.data())) return false;
@@ -61,6 +63,7 @@ bool ModeApplication::RuntimeFolder::makeIn(const std::filesystem::path& parent)
         }
         ::close(fd);
     }
+    return false;
 }
 
 ModeApplication::RuntimeFolder::~RuntimeFolder() {

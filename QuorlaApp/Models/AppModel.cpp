@@ -319,18 +319,14 @@ void AppModel::showSavedWatchlist() {
 // ---- Watchlist and single-asset import ----
 
 void AppModel::toggleStar(const std::string& id) {
-    const bool starred = !watchlist_.contains(id);
-    auto ids = watchlist_;
     try {
-        ids = saveStarChange(storage(), id, starred, watchlist_);
+        setWatchlist(saveStarChange(storage(), id, !watchlist_.contains(id), watchlist_));
     } catch (const std::exception& exception) {
-        if (starred)
-            ids.insert(id);
-        else
-            ids.erase(id);
         setError("Could not save watchlist: " + std::string(exception.what()));
+        // The star goes back: a star the file does not hold would show here alone, never in other windows or
+        // at the next start.
+        showSavedWatchlist();
     }
-    setWatchlist(std::move(ids));
 }
 
 void AppModel::store(quorla::Asset asset, std::function<void(std::optional<std::string>)> done) {

@@ -8,9 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -26,14 +25,20 @@ std::filesystem::path watchlistFile(const std::filesystem::path& folder) { retur
 class WatchlistLock {
 public:
     explicit WatchlistLock(const std::filesystem::path& folder) {
+        const auto file = folder / "watchlist.json.lock";
         // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
-        descriptor_ = ::open((folder / "watchlist.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (descriptor_ < 0) fail(errno);
-        // The window waits here: a holder that never lets go (a stopped process) must not freeze it.
-        if (const int error = quorla::lockWithin(descriptor_, std::chrono::seconds(2))) {
+        descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (descriptor_ < 0) {
+            // An flock asks for no more than reading: a lock file left by another user, or by a run as root, serves.
+            const int error = errno;
+            descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor_ < 0) fail(error);
+        }
+        // The window waits here: a holder that never lets go (a stopped process) must not freeze it. Where the
+        // file system refuses locks, no other window can hold one either, and the change is saved unguarded.
+        if (quorla::lockWithin(descriptor_, std::chrono::seconds(2)) == EWOULDBLOCK) {
             ::close(descriptor_);
-            if (error == EWOULDBLOCK) throw std::runtime_error("another process keeps the watchlist locked");
-            fail(error);
+            throw std::runtime_error("another process keeps the watchlist locked");
         }
     }
     ~WatchlistLock() { ::close(descriptor_); }
@@ -47,6 +52,38 @@ private:
     int descriptor_ = -1;
 };
 
+// The file's text; nothing when there is none. One that is there but cannot be read throws with the system's
+// reason: it may hold stars that this window has never seen.
+std::optional<std::string> watchlistText(const std::filesystem::path& folder) {
+    try {
+        return quorla::readWholeFile(watchlistFile(folder));
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
+        throw;
+    }
+}
+
+std::set<std::string> decodeWatchlist(const std::string& text) {
+    const auto json = quorla::Json::parse(text);
+    if (!json.is_array()) throw std::runtime_error("The watchlist is not a list of asset ids");
+    std::set<std::string> ids;
+    for (const auto& id : json) ids.insert(id.get<std::string>());
+    return ids;
+}
+
+// Keeps a file that cannot be decoded beside the watchlist, under a name no earlier copy has: two set aside
+// within one second are both kept.
+void setAside(const std::filesystem::path& folder) {
+    const auto stamp =
+        "watchlist.unreadable-" + QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
+    for (int copy = 1; copy <= 1000; ++copy) {
+        const auto name = stamp + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".json";
+        if (quorla::renameWithoutReplacing(watchlistFile(folder), folder / name)) return;
+    }
+    throw std::filesystem::filesystem_error("Cannot set the unreadable watchlist aside", watchlistFile(folder),
+                                            std::make_error_code(std::errc::file_exists));
+}
+
 void writeWatchlist(const std::filesystem::path& folder, const std::set<std::string>& ids) {
     const auto bytes = quorla::Json(ids).dump();
     QSaveFile out(QString::fromStdString(watchlistFile(folder).string()));
@@ -58,16 +95,9 @@ void writeWatchlist(const std::filesystem::path& folder, const std::set<std::str
 } // namespace
 
 std::optional<std::set<std::string>> readWatchlistFile(const std::filesystem::path& folder) {
-    std::ifstream stream(watchlistFile(folder), std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream.good() && !stream.eof()) return std::nullopt;
-    const auto json = quorla::Json::parse(text.str());
-    if (!json.is_array()) throw std::runtime_error("The watchlist is not a list of asset ids");
-    std::set<std::string> ids;
-    for (const auto& id : json) ids.insert(id.get<std::string>());
-    return ids;
+    const auto text = watchlistText(folder);
+    if (!text) return std::nullopt;
+    return decodeWatchlist(*text);
 }
 
 std::set<std::string> saveStarChange(const std::filesystem::path& folder, const std::string& id, bool starred,
@@ -75,12 +105,13 @@ std::set<std::string> saveStarChange(const std::filesystem::path& folder, const 
     std::filesystem::create_directories(folder);
     const WatchlistLock lock(folder);
     auto ids = shown;
-    try {
-        if (auto saved = readWatchlistFile(folder)) ids = std::move(*saved);
-    } catch (const std::exception&) {
-        // Kept instead of written over.
-        const auto stamp = QDateTime::currentDateTimeUtc().toString("yyyyMMdd-HHmmss").toStdString();
-        std::filesystem::rename(watchlistFile(folder), folder / ("watchlist.unreadable-" + stamp + ".json"));
+    if (const auto text = watchlistText(folder)) {
+        try {
+            ids = decodeWatchlist(*text);
+        } catch (const std::exception&) {
+            // Kept instead of written over.
+            setAside(folder);
+        }
     }
     if (starred)
         ids.insert(id);

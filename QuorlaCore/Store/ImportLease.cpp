@@ -1,6 +1,7 @@
 #include "Store/ImportLease.hpp"
 
 #include "Store/DataError.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,11 +40,11 @@ std::optional<std::string> ImportLease::openFailure(const std::filesystem::path&
 ImportLease::ImportLease(const std::filesystem::path& database) {
     const int fd = openLockFile(database);
     if (fd < 0) throw DataError::invalid("Cannot open the import lock.");
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    // Where the file system refuses locks (NFS without its lock daemon), no other import can hold it either: the
+    // import goes on as the only one, as every other lock of the data folder does there.
+    if (lockIfFree(fd) == EWOULDBLOCK) {
         ::close(fd);
-        if (error == EWOULDBLOCK) throw ImportLeaseError();
-        throw DataError::invalid("Cannot acquire the import lock (system error " + std::to_string(error) + ").");
+        throw ImportLeaseError();
     }
     descriptor_ = fd;
 }

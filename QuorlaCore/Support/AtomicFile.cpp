@@ -83,18 +83,33 @@ bool sameNode(const struct stat& a, const struct stat& b) {
     return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// An flock, tried again when a signal interrupts it; 0 or the error that stops it. Signals that never stop
+// coming end the tries too.
+int flockRetryingInterruptions(int fd, int operation) {
+    for (int tries = 1;; ++tries) {
+        if (::flock(fd, operation) == 0) return 0;
+        if (errno != EINTR || tries == 100) return errno;
+    }
+}
+
 // Another process may keep a folder locked for as long as it likes (a stopped writer, or anyone who can
 // read the folder): a set is renamed only if its folders can be had within this time.
 constexpr auto kFolderLockWait = std::chrono::seconds(5);
 
+// How many names a writer makes for a file that another process removes before it is held.
+constexpr int kCreationTries = 100;
+
 } // namespace
+
+int lockIfFree(int fd) {
+    return flockRetryingInterruptions(fd, LOCK_EX | LOCK_NB);
+}
 
 int lockWithin(int fd, std::chrono::steady_clock::duration limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Another holder's work mostly takes a moment, so the first retries come soon.
     for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        if (const int error = lockIfFree(fd); error != EWOULDBLOCK) return error;
         if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
         std::this_thread::sleep_for(pause);
     }
@@ -173,10 +188,12 @@ public:
         if (temporary_.empty() && checks.writtenInto) checks.writtenInto(file_, fd_.get());
         if (const int error = fill(fd_.get())) fail("Cannot write file", file_, error);
         if (temporary_.empty()) {
-            // A regular file behind a descriptor would keep the tail of a longer earlier file; what comes
-            // before the contents, as after `>>`, stays.
+            // A regular file behind a descriptor would keep the tail of a longer earlier file. One opened to
+            // append (`>>`) has no tail: the contents went to its end, and its offset says nothing of where that is.
             struct stat written {};
-            if (::fstat(fd_.get(), &written) == 0 && S_ISREG(written.st_mode)) {
+            const int flags = ::fcntl(fd_.get(), F_GETFL);
+            if (flags < 0) fail("Cannot write file", file_, errno);
+            if (!(flags & O_APPEND) && ::fstat(fd_.get(), &written) == 0 && S_ISREG(written.st_mode)) {
                 const auto end = ::lseek(fd_.get(), 0, SEEK_CUR);
                 if (end < 0 || ::ftruncate(fd_.get(), end) != 0) fail("Cannot write file", file_, errno);
             }
@@ -231,7 +248,7 @@ private:
     }
 
     void createTemporary() {
-        for (;;) {
+        for (int tries = 1;; ++tries) {
             temporary_ = temporarySibling(file_);
             // 0666 before the umask, like any newly created file; the temporary name never exists beforehand.
             fd_ = Descriptor(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -242,6 +259,10 @@ private:
             }
             // Held until the descriptor closes, so that no other run takes it for a killed writer's.
             if (holdsAsItsOwn(fd_.get(), temporary_)) return;
+            // Another run's clean-up took it in the moment before it was held; that this keeps happening is no
+            // reason to go on making names.
+            if (tries == kCreationTries)
+                fail("Cannot create file, which another process kept removing", std::exchange(temporary_, {}), EAGAIN);
         }
     }
 
@@ -303,14 +324,15 @@ std::optional<std::vector<std::filesystem::path>> linkChain(std::filesystem::pat
 }
 
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path) {
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
+    // Where the file system refuses locks, no other process can take it for abandoned either: the caller goes on
+    // as the only one.
+    flockRetryingInterruptions(fd, LOCK_EX);
     return stillNamed(fd, path);
 }
 
 bool removeIfAbandoned(const std::filesystem::path& path) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd.get(), path)) return false;
+    if (fd.get() < 0 || lockIfFree(fd.get()) != 0 || !stillNamed(fd.get(), path)) return false;
     // Removed while locked, so that a writer that has just created it and waits for the lock sees it gone.
     std::error_code error;
     std::filesystem::remove_all(path, error);
@@ -400,7 +422,7 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
 bool isHeldByAWriter(const std::filesystem::path& file) {
     const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    return ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return lockIfFree(fd.get()) == EWOULDBLOCK;
 }
 
 std::string readWholeFile(const std::filesystem::path& file, std::optional<std::size_t> maximumBytes) {

@@ -26,7 +26,8 @@ struct OpenedChecks {
 // exactly those before it appears under its name. A device, FIFO or socket in the file's place (links
 // followed), or a descriptor of this process (/dev/stdout, /dev/fd/3), is written into directly instead:
 // what is opened must be what was looked at (a name switched in between is refused before anything is
-// written), and a regular file behind a descriptor ends where the contents end, as the shell's `>` leaves it.
+// written), and a regular file behind a descriptor ends where the contents end, as the shell's `>` leaves it
+// (one opened to append, as by `>>`, keeps all it held).
 // Leftover temporaries of `file` whose writer is gone are removed first; a writer keeps the lock on its own
 // temporary until the rename, so that writers of one file at once never take each other's. Failures throw
 // std::filesystem::filesystem_error and leave the previous file intact.
@@ -70,13 +71,19 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file);
 // its number, so an output named so is refused before anything is opened.
 std::optional<int> closedOwnDescriptor(const std::filesystem::path& file);
 
-// Takes an exclusive flock on `fd`, waiting at most `limit`: another process may hold one for as long as it
-// likes. Returns 0 once it holds it, EWOULDBLOCK when another still holds it, or the error that stops it from
-// locking at all.
+// Takes an exclusive flock on `fd` unless another holds one. Returns 0 once it holds it, EWOULDBLOCK when another
+// holds it, or the error that stops it from locking at all (ENOLCK where the file system refuses locks: no other
+// process can hold one there either, so a caller goes on unguarded, as the only one). An interrupted call is
+// tried again.
+int lockIfFree(int fd);
+
+// Takes an exclusive flock on `fd` as lockIfFree does, waiting at most `limit`: another process may hold one for
+// as long as it likes.
 int lockWithin(int fd, std::chrono::steady_clock::duration limit);
 
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
-// open; false when another process removed it as abandoned first, so that the caller makes a new one.
+// open; false when another process removed it as abandoned first, so that the caller makes a new one. Where the
+// file system refuses locks, `path` goes unguarded: true while it still names `fd`.
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path);
 
 // Removes `path` (a file, or a folder with its contents) unless a live process holds it as its own;

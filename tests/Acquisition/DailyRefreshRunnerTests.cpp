@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string_view>
 #include <sys/wait.h>
 
 using namespace quorla;
@@ -198,11 +199,18 @@ struct ToolRun {
     std::string out, err;
 };
 
+// Runs the helper; with `faults`, with the fault injection library preloaded and given those rules.
 ToolRun runHelper(const test::TempDir& temp, const std::filesystem::path& directory, const std::string& yahoo,
-                  const std::filesystem::path& universe) {
+                  const std::filesystem::path& universe, std::string_view faults = {}) {
     const auto tool = test::buildDirectory() / "bin" / "quorla-data";
     const auto out = temp / "helper-out.txt", err = temp / "helper-err.txt";
-    const std::string command = "'" + tool.string() + "' --database '" + (directory / "history.sqlite").string() +
+    std::string environment;
+    if (!faults.empty()) {
+        environment = "env ";
+        for (const auto& entry : test::faultInjectionEnvironment(faults)) environment += "'" + entry + "' ";
+    }
+    const std::string command = environment + "'" + tool.string() + "' --database '" +
+                                (directory / "history.sqlite").string() +
                                 "' --universe '" + universe.string() + "' --scheduled --yahoo-url " + yahoo +
                                 " --ca-file '" + LoopbackServer::certificateFile().string() + "' >'" + out.string() +
                                 "' 2>'" + err.string() + "'";
@@ -273,6 +281,16 @@ TEST(QuorlaDataHelper, RunsTheScheduledImportAgainstALocalYahoo) {
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out + second.err, "");
     EXPECT_EQ(yahoo.requests().size(), 1u);
+
+    // Where the file system refuses locks, or a signal interrupts the import lock's, the helper imports as the only
+    // importer there can be.
+    for (const char* faults : {"flock=ENOLCK", "flock:*.import-lock#1=EINTR"}) {
+        std::filesystem::remove(DailyRefreshState::url(directory));
+        const auto unguarded = runHelper(temp, directory, yahoo.url(), universe, faults);
+        EXPECT_EQ(unguarded.status, 0) << faults;
+        EXPECT_EQ(unguarded.err, "") << faults;
+        EXPECT_EQ(DailyRefreshState::load(directory).completed, 2) << faults;
+    }
 
     // Without settings every start fails with the read error on standard error.
     std::filesystem::remove(DailyRefreshSettings::url(directory));

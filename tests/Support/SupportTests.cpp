@@ -205,16 +205,19 @@ TEST(WriteFileAtomically, ARegularFileBehindADescriptorHoldsNoOldTail) {
     const struct {
         const char* name;
         int flags;
+        std::string contents;
         std::string after;
     } cases[] = {
-        {"opened read-write, as 3<>file", O_RDWR, "contents"},
-        {"opened to append, as 3>>file", O_WRONLY | O_APPEND, longer + "contents"},
+        {"opened read-write, as 3<>file", O_RDWR, "contents", "contents"},
+        {"opened to append, as 3>>file", O_WRONLY | O_APPEND, "contents", longer + "contents"},
+        // The offset of a descriptor opened to append stays where it was opened, at the start.
+        {"nothing written, opened to append", O_WRONLY | O_APPEND, "", longer},
     };
     for (const auto& c : cases) {
         const auto file = folder / "out.bin";
         test::writeFile(file, longer);
         const int fd = ::open(file.c_str(), c.flags | O_CLOEXEC);
-        writeFileAtomically("/dev/fd/" + std::to_string(fd), "contents");
+        writeFileAtomically("/dev/fd/" + std::to_string(fd), c.contents);
         ::close(fd);
         const auto written = test::readFile(file);
         EXPECT_TRUE(written == c.after) << c.name << ": " << written.size() << " bytes";

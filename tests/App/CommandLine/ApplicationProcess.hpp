@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -80,6 +81,10 @@ struct Launch {
     // Standard output sent to this file instead of being read.
     std::optional<std::filesystem::path> standardOutputFile = std::nullopt;
     std::vector<Descriptor> descriptors = {};
+    // Entries "NAME=value" added to the environment.
+    std::vector<std::string> environment = {};
+    // A run that has not ended by then is ended, and the test fails.
+    std::chrono::milliseconds limit = std::chrono::minutes(10);
 };
 
 // The built application with HOME, XDG folders and the data directory inside `home`.
@@ -104,6 +109,11 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
         environment.remove("XDG_RUNTIME_DIR");
     }
     if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
+    for (const auto& entry : launch.environment) {
+        const auto equals = entry.find('=');
+        environment.insert(QString::fromStdString(entry.substr(0, equals)),
+                           QString::fromStdString(entry.substr(equals + 1)));
+    }
     process.setProcessEnvironment(environment);
     if (launch.addressSpace || launch.fileSize || !launch.descriptors.empty())
         process.setChildProcessModifier([memory = launch.addressSpace, size = launch.fileSize,
@@ -133,8 +143,13 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
         process.setStandardOutputFile(QString::fromStdString(launch.standardOutputFile->string()));
     if (launch.workingDirectory) process.setWorkingDirectory(QString::fromStdString(launch.workingDirectory->string()));
     process.start(QString::fromStdString((std::filesystem::path(ORVANEL_BUILD_DIR) / "bin/orvanel").string()), arguments);
-    EXPECT_TRUE(process.waitForFinished(600000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+    const bool ended = process.waitForFinished(static_cast<int>(launch.limit.count()));
+    EXPECT_TRUE(ended) << "still running after " << launch.limit.count() << " ms";
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return {ended ? process.exitCode() : -1, process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
 }
 

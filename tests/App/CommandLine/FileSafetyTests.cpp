@@ -5,7 +5,7 @@
 // as the output, the data folder and what it holds stay inside /tmp, an output with a CSV beside it is a file,
 // an endless or oversized input is refused at its limit, a folder another process keeps locked fails a pair
 // within seconds, what killed runs left is cleared, and a successful run is silent on standard error even
-// without a session's runtime folder.
+// without a session's runtime folder, and goes on as the only one where the file system refuses locks.
 #include "Acquisition/ZervClient.hpp"
 #include "Store/SharedAssetRevision.hpp"
 
@@ -194,6 +194,8 @@ struct Case {
     std::optional<rlim_t> addressSpace = std::nullopt;
     std::optional<rlim_t> fileSize = std::nullopt;
     std::vector<test::Descriptor> descriptors = {};
+    // Rules for the fault injection library preloaded into the run.
+    std::optional<std::string> faults = std::nullopt;
 };
 
 class FileSafety : public ::testing::Test {
@@ -231,8 +233,13 @@ protected:
             }
             for (const auto& file : c.kept) before[file] = quorla::test::readFile(file);
 
-            const auto run = test::orvanel(c.arguments, folder / "home", c.dataDir,
-                                           Launch{false, temporary, c.addressSpace, c.fileSize, folder / "", std::nullopt, c.descriptors});
+            Launch launch{false, temporary, c.addressSpace, c.fileSize, folder / "", std::nullopt, c.descriptors};
+            if (c.faults) {
+                launch.environment = quorla::test::faultInjectionEnvironment(*c.faults);
+                // A run that loops makes files without end.
+                launch.limit = std::chrono::seconds(60);
+            }
+            const auto run = test::orvanel(c.arguments, folder / "home", c.dataDir, launch);
             EXPECT_EQ(run.status, c.status);
             EXPECT_EQ(run.err, c.err);
             for (const auto& [file, bytes] : before)
@@ -654,6 +661,41 @@ TEST_F(FileSafety, AFolderKeptLockedFailsAPairWithinSecondsAndLeavesItAsItWas) {
     });
     for (const auto& entry : fs::directory_iterator(place))
         EXPECT_FALSE(entry.path().filename().string().find(".tmp-") != std::string::npos) << entry.path();
+}
+
+// Where the file system refuses locks (NFS without its lock daemon, some FUSE file systems), a run goes on as the
+// only one: it ends, writes what it was asked, and leaves no runtime folder, temporary or first start's building
+// folder behind, also when a single lock along the way is refused or every one is interrupted.
+TEST_F(FileSafety, ARunWhereLocksAreRefusedGoesOnAsTheOnlyOne) {
+    const auto f = [this](const std::string& name) { return folder / name; };
+    const auto chart = f("chart.png"), shot = f("shot.png");
+    std::vector<Case> cases = {
+        {.name = "chart preview", .arguments = {"--render-chart-preview", text(chart), "--database", text(database)},
+         .faults = "flock=ENOLCK"},
+        {.name = "screen preview and its CSV",
+         .arguments = {"--render-screen-preview", text(shot), "--database", text(database), "--width", "300",
+                       "--height", "200"},
+         .faults = "flock=ENOLCK"},
+    };
+    std::vector<fs::path> written = {chart, shot, shot.string() + ".csv"};
+    // A cache start-up takes seven: its runtime folder, the first start's building folder (waited for, then held),
+    // the database's copy, the report's and its CSV's temporaries, and their folder for the renames.
+    std::vector<std::string> refusals = {"flock=ENOLCK", "flock=EINTR"};
+    for (int call = 1; call <= 7; ++call) refusals.push_back("flock#" + std::to_string(call) + "=ENOLCK");
+    for (const auto& refused : refusals) {
+        const auto name = "first-start-" + std::to_string(cases.size());
+        const auto data = f(name), report = f(name + ".json");
+        cases.push_back({.name = "cache start-up's first start and report, " + refused,
+                         .arguments = {"--verify-cache-startup", text(report)},
+                         .absent = {data / ".first-start"},
+                         .dataDir = data.string(),
+                         .faults = refused});
+        written.insert(written.end(), {report, report.string() + ".csv", data / "history.sqlite"});
+    }
+    check(cases);
+    for (const auto& file : written) EXPECT_GT(fs::file_size(file), 0u) << file;
+    for (const auto& entry : fs::recursive_directory_iterator(f("")))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(FileSafety, ARunWithoutARuntimeFolderMakesOneInsideTmp) {

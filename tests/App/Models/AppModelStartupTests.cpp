@@ -16,7 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -568,13 +571,18 @@ TEST(AppModelStartup, UnreadableWatchlistIsReportedAndMovedAsideBeforeTheFirstSa
 
     model->toggleStar("Stocks:AAPL");
     EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:AAPL"])");
-    int preserved = 0;
+    // More set aside within the same second keep names of their own.
+    for (const auto& [damaged, star] :
+         {std::pair{"[\"Stocks:A\",", "Stocks:MSFT"}, {"{\"not\": \"a list\"}", "Stocks:IBM"}}) {
+        quorla::test::writeFile(root / "data/watchlist.json", damaged);
+        model->toggleStar(star);
+    }
+    EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:AAPL","Stocks:IBM","Stocks:MSFT"])");
+    std::multiset<std::string> preserved;
     for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
-        if (entry.path().filename().string().rfind("watchlist.unreadable-", 0) == 0) {
-            ++preserved;
-            EXPECT_EQ(quorla::test::readFile(entry.path()), "{not json");
-        }
-    EXPECT_EQ(preserved, 1);
+        if (entry.path().filename().string().rfind("watchlist.unreadable-", 0) == 0)
+            preserved.insert(quorla::test::readFile(entry.path()));
+    EXPECT_EQ(preserved, (std::multiset<std::string>{"{not json", "[\"Stocks:A\",", "{\"not\": \"a list\"}"}));
 }
 
 TEST(AppModelStartup, WatchlistTogglesWriteTheWholeSet) {
@@ -606,7 +614,7 @@ TEST(AppModelStartup, WindowsOnOneDataFolderKeepEachOthersStars) {
 }
 
 // A lock on the watchlist that is never let go fails the star's save within seconds instead of freezing the
-// window; the file stays as it was and the window keeps the star it shows.
+// window; the file stays as it was and the window shows what it holds, as other windows and the next start do.
 TEST(AppModelStartup, AWatchlistLockedElsewhereFailsTheSaveWithinSeconds) {
     quorla::test::TempDir root;
     auto model = startModel(test::testEnvironment(root));
@@ -619,44 +627,113 @@ TEST(AppModelStartup, AWatchlistLockedElsewhereFailsTheSaveWithinSeconds) {
     }
     EXPECT_EQ(model->error(), std::optional<std::string>("Could not save watchlist: another process keeps the watchlist locked"));
     EXPECT_EQ(quorla::test::readFile(root / "data/watchlist.json"), R"(["Stocks:X"])");
-    EXPECT_EQ(model->watchlist(), (std::set<std::string>{"Stocks:X", "Stocks:Y"}));
+    EXPECT_EQ(model->watchlist(), (std::set<std::string>{"Stocks:X"}));
+}
+
+// Star saves in a process of their own, for what reaches only another process (its locks, a preloaded fault
+// library): this program again, run with the filter of the test that starts it, which calls saveStarsAsAChild()
+// first. The child stars "<prefix>0" to "<prefix><count - 1>" in the folder's watchlist; a save that fails ends it
+// with status 1 and the failure on standard error.
+constexpr const char* kStarsVariable = "ORVANEL_STARS_TEST_PREFIX";
+constexpr const char* kStarCountVariable = "ORVANEL_STARS_TEST_COUNT";
+constexpr const char* kFolderVariable = "ORVANEL_STARS_TEST_FOLDER";
+
+void saveStarsAsAChild() {
+    const char* prefix = std::getenv(kStarsVariable);
+    if (!prefix) return;
+    try {
+        for (int i = 0; i < std::atoi(std::getenv(kStarCountVariable)); ++i)
+            saveStarChange(std::getenv(kFolderVariable), prefix + std::to_string(i), true, {});
+    } catch (const std::exception& error) {
+        std::cerr << error.what();
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+// Starts a star saver over `folder` with `added` in its environment, its standard error sent to `errors`.
+pid_t spawnStarSaver(const std::filesystem::path& folder, const std::string& prefix, int count,
+                     std::vector<std::string> added, const std::filesystem::path& errors) {
+    // Spawned, not forked by Qt, which the thread sanitizer follows.
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    added.insert(added.end(), {std::string(kStarsVariable) + "=" + prefix,
+                               std::string(kStarCountVariable) + "=" + std::to_string(count),
+                               std::string(kFolderVariable) + "=" + folder.string()});
+    std::vector<char*> environment;
+    for (auto& variable : added) environment.push_back(variable.data());
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    environment.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("Cannot start " + self + ": " + std::strerror(failed));
+    return child;
+}
+
+// The status a child process ended with; -1 when it did not end by itself.
+int exitStatus(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 // Two processes star rows at the same moment, each through its own read, change and write of the file.
 TEST(AppModelStartup, StarsSavedByTwoProcessesAtOnceAreAllKept) {
-    constexpr const char* kStarsVariable = "ORVANEL_STARS_TEST_PREFIX";
-    constexpr const char* kFolderVariable = "ORVANEL_STARS_TEST_FOLDER";
+    saveStarsAsAChild();
     constexpr int kStarsEach = 100;
-    if (const char* prefix = std::getenv(kStarsVariable)) {
-        for (int i = 0; i < kStarsEach; ++i)
-            saveStarChange(std::getenv(kFolderVariable), prefix + std::to_string(i), true, {});
-        std::exit(0);
-    }
     quorla::test::TempDir root;
-    // This program again, in the child's part; spawned, not forked by Qt, which the thread sanitizer follows.
-    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=AppModelStartup.StarsSavedByTwoProcessesAtOnceAreAllKept";
-    char* arguments[] = {self.data(), filter.data(), nullptr};
     std::vector<pid_t> children;
-    for (const char* prefix : {"Stocks:A", "Crypto:B"}) {
-        std::vector<std::string> added{std::string(kStarsVariable) + "=" + prefix,
-                                       std::string(kFolderVariable) + "=" + (root / "data").string()};
-        std::vector<char*> environment;
-        for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-        for (auto& variable : added) environment.push_back(variable.data());
-        environment.push_back(nullptr);
-        pid_t child = -1;
-        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-        children.push_back(child);
-    }
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    for (const char* prefix : {"Stocks:A", "Crypto:B"})
+        children.push_back(
+            spawnStarSaver(root / "data", prefix, kStarsEach, {}, root / (std::string(prefix) + ".err")));
+    for (const pid_t child : children) EXPECT_EQ(exitStatus(child), 0);
     const auto saved = readWatchlistFile(root / "data");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->size(), 2u * kStarsEach);
+}
+
+// Where the file system refuses locks, or the lock file belongs to another user, a star is saved; a watchlist
+// that is there but cannot be read is never written over, and the save says why.
+TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBeRead) {
+    saveStarsAsAChild();
+    quorla::test::TempDir root;
+    const std::string earlier = R"(["Stocks:EARLIER"])", saved = R"(["Stocks:EARLIER","Stocks:NEW0"])";
+    const struct {
+        std::string name;
+        std::string faults;
+        std::string after;
+        int error = 0; // the reason the save fails with
+    } rows[] = {
+        {"every lock refused", "flock=ENOLCK", saved},
+        {"a lock file that cannot be opened for writing", "open-w:*/watchlist.json.lock=EACCES", saved},
+        {"a watchlist that cannot be opened", "open-r:*/watchlist.json=EACCES", earlier, EACCES},
+        {"a watchlist that cannot be read", "read:*/watchlist.json=EIO", earlier, EIO},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto folder = root / row.name;
+        quorla::test::writeFile(folder / "watchlist.json", earlier);
+        // Left by an earlier save, as one by another user would be.
+        quorla::test::writeFile(folder / "watchlist.json.lock", "");
+        const auto errors = root / (row.name + ".err");
+        EXPECT_EQ(exitStatus(spawnStarSaver(folder, "Stocks:NEW", 1,
+                                            quorla::test::faultInjectionEnvironment(row.faults), errors)),
+                  row.error ? 1 : 0);
+        EXPECT_EQ(quorla::test::readFile(folder / "watchlist.json"), row.after);
+        EXPECT_EQ(quorla::test::readFile(errors),
+                  row.error ? "filesystem error: Cannot read file: " + std::generic_category().message(row.error) +
+                                  " [" + (folder / "watchlist.json").string() + "]"
+                            : "");
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("watchlist.unreadable-")) << entry.path();
+    }
 }
 
 TEST(AppModelStartup, SchedulerSwitchLeavesSettingsUntouched) {
