@@ -10,6 +10,7 @@
 #include "Widgets/BrandLogo.hpp"
 #include "Shell/DesktopColorScheme.hpp"
 #include "Shell/DialogFileChooser.hpp"
+#include "Shell/QuitSignals.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/ReadableToolTip.hpp"
 #include "Shell/SoftwareUpdateSettings.hpp"
@@ -64,6 +65,14 @@ int OrvanelApp::main(int argc, char** argv) {
     // Closing the last window ends the application.
     QApplication::setQuitOnLastWindowClosed(true);
     if (const auto& logo = BrandAssets::logo()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
+
+    // The end of the session, `kill` and a closed terminal quit as "Quit Orvanel" does. A window that asks before
+    // it closes (an unsaved sheet) has no one to ask then, so the event loop ends all the same.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
 
     int code = 0;
     {
