@@ -1,6 +1,6 @@
-// Quitting ends the process at once, whatever the download queue, the network or the session bus is doing,
-// once what the user asked to keep is written; the signals that end a session, interrupt a program or close its
-// terminal quit the same way. Each case runs the application's own start and quit in a
+// Quitting ends the process at once, whatever the download queue, the network, the session bus or another
+// first start is doing, once what the user asked to keep is written; the signals that end a session, interrupt
+// a program or close its terminal quit the same way. Each case runs the application's own start and quit in a
 // child process (this program again, taking the child's part), so the whole end of the process is what is
 // measured, static teardown included.
 #include "Library/YahooSheet.hpp"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,8 +38,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -126,6 +129,23 @@ private:
     std::string received_;
 };
 
+// Another process's first start of the data folder `storage`, under way for as long as this lives: it holds the
+// building folder's lock.
+class OtherFirstStart {
+public:
+    explicit OtherFirstStart(const std::filesystem::path& storage) {
+        std::filesystem::create_directories(storage / ".first-start");
+        fd_ = ::open((storage / ".first-start").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~OtherFirstStart() { ::close(fd_); }
+    OtherFirstStart(const OtherFirstStart&) = delete;
+    OtherFirstStart& operator=(const OtherFirstStart&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 QMainWindow* mainWindow() {
     for (auto* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->findChild<ContentView*>()) return window;
@@ -170,18 +190,37 @@ void takeTheBackupStep(AppModel& model, int& step, QElapsedTimer& saving) {
     }
 }
 
+// Whether anything of the application has been painted yet.
+class PaintWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The child's part, run from inside the application's event loop: in the "queue" role it queues three
 // symbols the way a user does and closes the sheet with Escape; in the "backup" role it takes the backup's
-// steps; in every role it says once the event loop ends ("quitting"), and quits from the menu once the test has
-// made the quit file.
+// steps; in every role it says once the window has been drawn ("drawn") and once the event loop ends
+// ("quitting"), and quits from the menu once the test has made the quit file.
 void driveTheApplication() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(20);
+    auto* paints = new PaintWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(paints);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { quorla::test::writeFile(sharedFolder() / "quitting", ""); });
-    QObject::connect(timer, &QTimer::timeout, [queued = false, step = 0, saving = QElapsedTimer()]() mutable {
+    QObject::connect(timer, &QTimer::timeout, [paints, queued = false, drawn = false, step = 0, saving = QElapsedTimer()]() mutable {
         auto* window = mainWindow();
         if (!window) return;
+        if (!drawn && paints->painted) {
+            drawn = true;
+            quorla::test::writeFile(sharedFolder() / "drawn", "");
+        }
         auto& model = window->findChild<ContentView*>()->model();
         const std::string role = std::getenv(kRoleVariable);
         if (role == "backup") takeTheBackupStep(model, step, saving);
@@ -205,8 +244,8 @@ void driveTheApplication() {
 
 void runTheApplicationAsTheChild() {
     // As on a machine with two cores, whatever this one has: there, requests in flight once took every thread
-    // of the pool that Qt's drawing waits for, and the window froze.
-    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    // of the pool that Qt's drawing waits for, and the window froze. In the "one core" role, as on one core.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::string(std::getenv(kRoleVariable)) == "one core" ? 1 : 2);
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveTheApplication, Qt::QueuedConnection);
     });
@@ -307,6 +346,8 @@ struct QuitCase {
     const char* name;
     bool queue; // a download queue in flight, its requests going to a server that never answers
     bool hungBus; // a session bus that accepts the connection and never answers
+    // another process's first start holds the data folder all along, and Qt's pool has one thread, as on one core
+    bool otherFirstStart = false;
 };
 
 void PrintTo(const QuitCase& given, std::ostream* out) { *out << given.name; }
@@ -321,16 +362,20 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
     SilentServer network;
     std::optional<SilentServer> bus;
     if (given.hungBus) bus.emplace(home / "bus");
+    std::optional<OtherFirstStart> otherFirstStart;
+    if (given.otherFirstStart) otherFirstStart.emplace(home / "data/OrvanelLumet");
 
     QProcess child;
-    startTheChild(child, home, network, given.hungBus, given.queue ? "queue" : "idle");
+    startTheChild(child, home, network, given.hungBus,
+                  given.queue ? "queue" : given.otherFirstStart ? "one core" : "idle");
     ASSERT_TRUE(child.waitForStarted());
 
-    // Quit once the work is surely under way: the queue's first request has reached the network, or the bus
-    // connection has been made and waits for its answer.
+    // Quit once the work is surely under way: the queue's first request has reached the network, the bus
+    // connection has been made and waits for its answer, or the window waiting for the data folder is drawn.
     const auto underWay = [&] {
         return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
-               (!bus || !bus->received().empty());
+               (!bus || !bus->received().empty()) &&
+               (!given.otherFirstStart || std::filesystem::exists(home / "drawn"));
     };
     ASSERT_TRUE(waitWhileRunning(child, underWay)) << "the work never got under way: " << child.readAllStandardError().toStdString();
     quorla::test::writeFile(home / "quit", "");
@@ -421,7 +466,8 @@ TEST_F(ApplicationQuit, ASecondSignalEndsAtOnceAndLeavesNoUnfinishedBackup) {
 
 INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,
                          ::testing::Values(QuitCase{"WhileTheQueueWaitsForTheNetwork", true, false},
-                                           QuitCase{"WhileTheSessionBusHangs", false, true}),
+                                           QuitCase{"WhileTheSessionBusHangs", false, true},
+                                           QuitCase{"WhileAnotherFirstStartHoldsTheDataFolderOnOneCore", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
