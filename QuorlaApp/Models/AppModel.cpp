@@ -218,6 +218,7 @@ void AppModel::keepSavedOfAssets() {
 void AppModel::startUp() {
     const auto locations = environment_.locations;
     const auto seed = environment_.seedDatabase;
+    // It may wait minutes for another process's first start of the data folder.
     runInBackground(
         this, [locations, seed] { return runDatabasePhase(locations, seed); },
         [this](Outcome<DatabasePhase>& outcome) {
@@ -225,7 +226,8 @@ void AppModel::startUp() {
                 finishDatabasePhase(std::move(outcome.get()), {});
             else
                 finishDatabasePhase(std::nullopt, describe(outcome.error()));
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 AppModel::DatabasePhase AppModel::runDatabasePhase(const DataLocations& locations,
@@ -477,6 +479,7 @@ void AppModel::watcherPass() {
     }
     watcherPassRunning_ = true;
     auto database = database_;
+    // The store's lock may be held by a save waiting for another process's write.
     runInBackground(
         this, [database] { return withoutStablecoins(database->allAssets()); },
         [this, lease, version](Outcome<std::vector<quorla::Asset>>& outcome) {
@@ -491,7 +494,8 @@ void AppModel::watcherPass() {
                 setAssets(savedAssets_);
                 recompute();
             }
-        });
+        },
+        BackgroundPool::waiting);
 }
 
 int AppModel::universeLoaded() const {

@@ -27,12 +27,14 @@ struct Outcome {
 std::string describe(std::exception_ptr error);
 
 // Where a background job runs. The shared pool computes; Qt's own drawing splits large fills across it and
-// waits for them, so a job that waits on the network there could freeze the window on a machine with few
-// cores: such jobs run on the waiting pool, which has threads of its own. Jobs of both stop when asked (or
-// end soon anyway), so quitting waits a moment for them. A kept job writes what the user asked to keep (a
-// backup, an imported history being saved): quitting waits for it however long it takes, so it runs on
-// threads of its own, where a long one holds up neither drawing nor the other jobs. An unawaited job may
-// never end (a call that cannot be interrupted) and runs on threads of its own that nothing waits for.
+// waits for them, so a job that waits there could freeze the window on a machine with few cores: a job that
+// waits on the network or on another process (its lock on a file or on the database, or a lock of this process
+// that a job waiting on one holds) runs on the waiting pool, which has threads of its own. Jobs of both stop
+// when asked, end soon anyway, or may be cut short at the end of the process, so quitting waits a moment for
+// them. A kept job writes what the user asked to keep (a backup, an imported history being saved): quitting
+// waits for it however long it takes, so it runs on threads of its own, where a long one holds up neither
+// drawing nor the other jobs. An unawaited job may never end (a call that cannot be interrupted) and runs on
+// threads of its own that nothing waits for.
 enum class BackgroundPool { shared, waiting, kept, unawaited };
 
 void startBackgroundJob(BackgroundPool pool, std::function<void()> job);

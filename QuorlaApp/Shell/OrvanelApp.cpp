@@ -10,6 +10,7 @@
 #include "Widgets/BrandLogo.hpp"
 #include "Shell/DesktopColorScheme.hpp"
 #include "Shell/DialogFileChooser.hpp"
+#include "Shell/QuitSignals.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/ReadableToolTip.hpp"
 #include "Shell/SoftwareUpdateSettings.hpp"
@@ -65,6 +66,14 @@ int OrvanelApp::main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     if (const auto& logo = BrandAssets::logo()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*logo)));
 
+    // The end of the session, `kill` and a closed terminal quit as "Quit Orvanel" does. A window that asks before
+    // it closes (an unsaved sheet) has no one to ask then, so the event loop ends all the same.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
+
     int code = 0;
     {
         OrvanelApp app(AppModelEnvironment::fromProcess(),
@@ -76,9 +85,10 @@ int OrvanelApp::main(int argc, char** argv) {
     // The models asked their work to stop as they went; a backup or an import being saved goes on to its end
     // first, the window already gone. Charts still being drawn on the pool use fonts, which the application's
     // end takes down, so it then waits a moment for the pool. Work still running after that (a session bus
-    // that never answers, a request that cannot be stopped) would use what the end takes down, and Qt's own
-    // end would wait for the bus: the process ends without that teardown. Every database write is one
-    // transaction, and the import lease goes with the process.
+    // that never answers, a request that cannot be stopped, a start-up waiting for another one's first start)
+    // would use what the end takes down, and Qt's own end would wait for the bus: the process ends without that
+    // teardown. Every database write is one transaction, a first start is all or nothing, and the import lease
+    // goes with the process.
     if (!finishBackgroundWork(kQuitWait)) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -3,6 +3,7 @@
 #include "Store/DataError.hpp"
 #include "Store/HistoryStoreDatabase.hpp"
 #include "Support/AtomicFile.hpp"
+#include "Support/UnfinishedFile.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace quorla {
 namespace {
@@ -58,6 +61,9 @@ bool isBackupTemporaryName(const std::string& name, const std::string& prefix) {
     return suffix.empty() || suffix == "-journal" || suffix == "-wal" || suffix == "-shm";
 }
 
+// The copy and the files the database engine keeps beside it while writing it.
+constexpr const char* kCopyFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
 // A file beside the destination that becomes the backup only once it is complete.
 class PendingBackup {
 public:
@@ -68,15 +74,15 @@ public:
         if (descriptor_ < 0) throw DataError::invalid("Unable to open database backup.");
         ::flock(descriptor_, LOCK_EX | LOCK_NB);
         path_ = pattern;
-    }
-    ~PendingBackup() {
-        if (!path_.empty()) {
-            std::error_code error;
-            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-                std::filesystem::remove(path_.string() + suffix, error);
+        // A process ended by a signal part-way removes them rather than leave a hidden copy in the user's folder.
+        try {
+            for (const char* suffix : kCopyFileSuffixes) unfinished_.emplace_back(path_.string() + suffix);
+        } catch (...) {
+            discard();
+            throw;
         }
-        ::close(descriptor_);
     }
+    ~PendingBackup() { discard(); }
     PendingBackup(const PendingBackup&) = delete;
     PendingBackup& operator=(const PendingBackup&) = delete;
 
@@ -87,6 +93,7 @@ public:
         std::filesystem::rename(path_, destination, error);
         if (error) throw DataError::invalid("Database backup failed.");
         path_.clear();
+        unfinished_.clear();
     }
 
 private:
@@ -107,8 +114,18 @@ private:
         }
     }
 
+    void discard() noexcept {
+        if (!path_.empty()) {
+            std::error_code error;
+            for (const char* suffix : kCopyFileSuffixes) std::filesystem::remove(path_.string() + suffix, error);
+        }
+        unfinished_.clear();
+        if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+    }
+
     std::filesystem::path path_;
     int descriptor_ = -1;
+    std::vector<UnfinishedFile> unfinished_;
 };
 
 struct ConnectionCloser {

@@ -11,7 +11,8 @@
 //   glob   fnmatch pattern for the path (the first path of two-path calls; a descriptor's path for the calls
 //          on descriptors); without one, every path
 //   #n     only the n-th call the rule matches; #n+ that call and every later one; without, every call
-//   error  a name such as ENOSPC, or a number
+//   error  a name such as ENOSPC, or a number; or "hold": the call waits until the file ORVANEL_FAULTS_RELEASE
+//          names exists (a minute at most), then goes through, so that a test can act while it has not happened
 //
 // ORVANEL_FAULTS_TRACE names a file that gets a line "<call> <path>" for every call of these kinds, to find
 // which calls a process makes. The process may change its rules with orvanel_faults_set().
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #define MAX_RULES 16
+#define HOLD (-1)
 
 struct rule {
     char call[16];
@@ -63,6 +65,7 @@ static const struct {
 };
 
 static int error_named(const char* name) {
+    if (strcmp(name, "hold") == 0) return HOLD;
     for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i)
         if (strcmp(errors[i].name, name) == 0) return errors[i].value;
     return atoi(name);
@@ -92,7 +95,7 @@ static struct rules* parse(const char* text) {
             snprintf(rule->glob, sizeof rule->glob, "%s", colon + 1);
         }
         snprintf(rule->call, sizeof rule->call, "%s", item);
-        if (rule->error > 0) ++parsed->count;
+        if (rule->error > 0 || rule->error == HOLD) ++parsed->count;
     }
     free(copy);
     return parsed;
@@ -140,6 +143,13 @@ static int matches_call(const char* rule, const char* call, const char* family) 
     return strcmp(rule, call) == 0 || (family && strcmp(rule, family) == 0);
 }
 
+static void hold(void) {
+    const char* release = getenv("ORVANEL_FAULTS_RELEASE");
+    const int saved = errno;
+    for (int waited = 0; release && access(release, F_OK) != 0 && waited < 60000; waited += 10) usleep(10000);
+    errno = saved;
+}
+
 // The error the call fails with, or 0 to let it through. `call` is the rule name that names it exactly,
 // `family` the one it shares with its kind.
 static int fault(const char* call, const char* family, const char* path) {
@@ -153,7 +163,10 @@ static int fault(const char* call, const char* family, const char* path) {
         if (!matches_call(rule->call, call, family)) continue;
         if (rule->glob[0] && (!path || fnmatch(rule->glob, path, 0) != 0)) continue;
         const long seen = atomic_fetch_add(&rule->seen, 1) + 1;
-        if (rule->nth == 0 || seen == rule->nth || (rule->onwards && seen > rule->nth)) return rule->error;
+        if (rule->nth != 0 && seen != rule->nth && !(rule->onwards && seen > rule->nth)) continue;
+        if (rule->error != HOLD) return rule->error;
+        hold();
+        return 0;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
-// Quitting ends the process at once, whatever the download queue, the network or the session bus is doing,
-// once what the user asked to keep is written. Each case runs the application's own start and quit in a child
-// process (this program again, taking the child's part), so the whole end of the process is what is
+// Quitting ends the process at once, whatever the download queue, the network, the session bus or another
+// first start is doing, once what the user asked to keep is written; the signals that end a session, interrupt
+// a program or close its terminal quit the same way. Each case runs the application's own start and quit in a
+// child process (this program again, taking the child's part), so the whole end of the process is what is
 // measured, static teardown included.
 #include "Library/YahooSheet.hpp"
 #include "Shell/ContentView.hpp"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -35,8 +38,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -124,6 +129,23 @@ private:
     std::string received_;
 };
 
+// Another process's first start of the data folder `storage`, under way for as long as this lives: it holds the
+// building folder's lock.
+class OtherFirstStart {
+public:
+    explicit OtherFirstStart(const std::filesystem::path& storage) {
+        std::filesystem::create_directories(storage / ".first-start");
+        fd_ = ::open((storage / ".first-start").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
+    }
+    ~OtherFirstStart() { ::close(fd_); }
+    OtherFirstStart(const OtherFirstStart&) = delete;
+    OtherFirstStart& operator=(const OtherFirstStart&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 QMainWindow* mainWindow() {
     for (auto* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<QMainWindow*>(widget); window && window->findChild<ContentView*>()) return window;
@@ -168,15 +190,37 @@ void takeTheBackupStep(AppModel& model, int& step, QElapsedTimer& saving) {
     }
 }
 
+// Whether anything of the application has been painted yet.
+class PaintWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The child's part, run from inside the application's event loop: in the "queue" role it queues three
 // symbols the way a user does and closes the sheet with Escape; in the "backup" role it takes the backup's
-// steps; in every role it quits from the menu once the test has made the quit file.
+// steps; in every role it says once the window has been drawn ("drawn") and once the event loop ends
+// ("quitting"), and quits from the menu once the test has made the quit file.
 void driveTheApplication() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [queued = false, step = 0, saving = QElapsedTimer()]() mutable {
+    auto* paints = new PaintWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(paints);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { quorla::test::writeFile(sharedFolder() / "quitting", ""); });
+    QObject::connect(timer, &QTimer::timeout, [paints, queued = false, drawn = false, step = 0, saving = QElapsedTimer()]() mutable {
         auto* window = mainWindow();
         if (!window) return;
+        if (!drawn && paints->painted) {
+            drawn = true;
+            quorla::test::writeFile(sharedFolder() / "drawn", "");
+        }
         auto& model = window->findChild<ContentView*>()->model();
         const std::string role = std::getenv(kRoleVariable);
         if (role == "backup") takeTheBackupStep(model, step, saving);
@@ -200,8 +244,8 @@ void driveTheApplication() {
 
 void runTheApplicationAsTheChild() {
     // As on a machine with two cores, whatever this one has: there, requests in flight once took every thread
-    // of the pool that Qt's drawing waits for, and the window froze.
-    QThreadPool::globalInstance()->setMaxThreadCount(2);
+    // of the pool that Qt's drawing waits for, and the window froze. In the "one core" role, as on one core.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::string(std::getenv(kRoleVariable)) == "one core" ? 1 : 2);
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveTheApplication, Qt::QueuedConnection);
     });
@@ -210,11 +254,12 @@ void runTheApplicationAsTheChild() {
     std::exit(OrvanelApp::main(1, argv));
 }
 
-// Starts this program again as the child in `role`, at home in `home`: every address outside the machine goes
-// through `network`, the provider and the backend alike, and with `hungBus` the session bus is the one at
-// home/"bus".
+// Starts this program again as the child in `role`, at home in `home`, with the signals that quit at their
+// defaults, as a session or a terminal starts it: every address outside the machine goes through `network`, the
+// provider and the backend alike, and with `hungBus` the session bus is the one at home/"bus". `extra` holds
+// further "NAME=value" entries of its environment.
 void startTheChild(QProcess& child, const quorla::test::TempDir& home, const SilentServer& network, bool hungBus,
-                   const char* role) {
+                   const char* role, const std::vector<std::string>& extra = {}) {
     auto environment = QProcessEnvironment::systemEnvironment();
     const auto set = [&](const char* name, const std::filesystem::path& value) {
         environment.insert(name, QString::fromStdString(value.string()));
@@ -233,7 +278,14 @@ void startTheChild(QProcess& child, const quorla::test::TempDir& home, const Sil
     environment.remove("no_proxy");
     environment.remove("NO_PROXY");
     if (hungBus) environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QString::fromStdString((home / "bus").string()));
+    for (const auto& entry : extra) {
+        const auto equals = entry.find('=');
+        environment.insert(QString::fromStdString(entry.substr(0, equals)), QString::fromStdString(entry.substr(equals + 1)));
+    }
     child.setProcessEnvironment(environment);
+    child.setChildProcessModifier([] {
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) std::signal(number, SIG_DFL);
+    });
     child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
                 {QString("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
                  "." + ::testing::UnitTest::GetInstance()->current_test_info()->name()});
@@ -243,7 +295,7 @@ void startTheChild(QProcess& child, const quorla::test::TempDir& home, const Sil
 bool waitWhileRunning(QProcess& child, const std::function<bool()>& reached) {
     QElapsedTimer clock;
     clock.start();
-    while (!reached() && child.state() == QProcess::Running && clock.elapsed() < 60000) QThread::msleep(20);
+    while (!reached() && child.state() == QProcess::Running && clock.elapsed() < 60000) child.waitForFinished(20);
     return reached();
 }
 
@@ -262,6 +314,28 @@ void expectTheEndWithinSeconds(QProcess& child) {
     EXPECT_EQ(child.exitCode(), 0);
 }
 
+// The hidden files a backup to folder/"backup.sqlite" writes before the copy takes that name.
+std::vector<std::string> unfinishedBackups(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".backup.sqlite.")) names.push_back(entry.path().filename());
+    return names;
+}
+
+// How the quit is asked: "Quit Orvanel" from the menu, or a signal: the end of the session or `kill` (SIGTERM),
+// an interrupt (SIGINT), a closed terminal (SIGHUP).
+struct QuitRequest {
+    const char* name;
+    int signal; // 0: the menu
+};
+
+void askToQuit(QProcess& child, const quorla::test::TempDir& home, const QuitRequest& request) {
+    if (request.signal == 0)
+        quorla::test::writeFile(home / "quit", "");
+    else
+        ::kill(static_cast<pid_t>(child.processId()), request.signal);
+}
+
 std::string integrityOf(const std::filesystem::path& database) {
     auto connection = quorla::SqliteConnection::open(database, SQLITE_OPEN_READONLY);
     auto check = connection.prepare("PRAGMA integrity_check");
@@ -272,6 +346,8 @@ struct QuitCase {
     const char* name;
     bool queue; // a download queue in flight, its requests going to a server that never answers
     bool hungBus; // a session bus that accepts the connection and never answers
+    // another process's first start holds the data folder all along, and Qt's pool has one thread, as on one core
+    bool otherFirstStart = false;
 };
 
 void PrintTo(const QuitCase& given, std::ostream* out) { *out << given.name; }
@@ -286,16 +362,20 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
     SilentServer network;
     std::optional<SilentServer> bus;
     if (given.hungBus) bus.emplace(home / "bus");
+    std::optional<OtherFirstStart> otherFirstStart;
+    if (given.otherFirstStart) otherFirstStart.emplace(home / "data/OrvanelLumet");
 
     QProcess child;
-    startTheChild(child, home, network, given.hungBus, given.queue ? "queue" : "idle");
+    startTheChild(child, home, network, given.hungBus,
+                  given.queue ? "queue" : given.otherFirstStart ? "one core" : "idle");
     ASSERT_TRUE(child.waitForStarted());
 
-    // Quit once the work is surely under way: the queue's first request has reached the network, or the bus
-    // connection has been made and waits for its answer.
+    // Quit once the work is surely under way: the queue's first request has reached the network, the bus
+    // connection has been made and waits for its answer, or the window waiting for the data folder is drawn.
     const auto underWay = [&] {
         return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
-               (!bus || !bus->received().empty());
+               (!bus || !bus->received().empty()) &&
+               (!given.otherFirstStart || std::filesystem::exists(home / "drawn"));
     };
     ASSERT_TRUE(waitWhileRunning(child, underWay)) << "the work never got under way: " << child.readAllStandardError().toStdString();
     quorla::test::writeFile(home / "quit", "");
@@ -308,45 +388,86 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
 
 // A backup asked for just before quitting is written whole, however long it takes: here it waits behind an
 // imported history being saved, which waits for another process's write (the scheduled refresh saving) to
-// end after the quit's wait for other work is over.
+// end after the quit's wait for other work is over. A signal asks for the quit as the menu does.
 TEST_F(ApplicationQuit, FinishesTheSaveAndTheBackupAskedForFirst) {
+    if (std::getenv(kRoleVariable)) runTheApplicationAsTheChild();
+    test::application();
+    for (const auto& request : {QuitRequest{"the menu", 0}, QuitRequest{"SIGTERM", SIGTERM},
+                                QuitRequest{"SIGINT", SIGINT}, QuitRequest{"SIGHUP", SIGHUP}}) {
+        SCOPED_TRACE(std::string("quit asked by ") + request.name);
+        quorla::test::TempDir home;
+        SilentServer network;
+        QProcess child;
+        startTheChild(child, home, network, false, "backup");
+        ASSERT_TRUE(child.waitForStarted());
+        const auto database = home / "data/OrvanelLumet/history.sqlite";
+        const auto backup = home / "backup.sqlite";
+        ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "ready"); }))
+            << "the application never started: " << child.readAllStandardError().toStdString();
+        // Another process holds the database's write lock until the quit's wait for other work is over, or the
+        // child has ended.
+        {
+            auto writer = quorla::SqliteConnection::open(database, SQLITE_OPEN_READWRITE);
+            sqlite3_busy_timeout(writer.get(), 5000);
+            writer.execute("BEGIN IMMEDIATE");
+            quorla::test::writeFile(home / "go", "");
+            ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "asked"); }))
+                << "the backup was never asked for: " << child.readAllStandardError().toStdString();
+            askToQuit(child, home, request);
+            child.waitForFinished(2500);
+            writer.execute("ROLLBACK");
+        }
+
+        expectTheEndWithinSeconds(child);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(std::filesystem::exists(backup)) << "no backup was written";
+        EXPECT_EQ(integrityOf(backup), "ok");
+        EXPECT_EQ(unfinishedBackups(home.path()), std::vector<std::string>{});
+        const auto histories = quorla::test::databaseDump(database);
+        EXPECT_NE(histories.find("Stocks:KEPT"), std::string::npos) << "the imported history was not saved";
+        EXPECT_EQ(quorla::test::databaseDump(backup), histories);
+    }
+}
+
+// A second signal ends the process at once, also while the quit waits for a backup being written and no event
+// loop runs; the backup's hidden copy goes with it, and nothing takes the backup's name.
+TEST_F(ApplicationQuit, ASecondSignalEndsAtOnceAndLeavesNoUnfinishedBackup) {
     if (std::getenv(kRoleVariable)) runTheApplicationAsTheChild();
     test::application();
     quorla::test::TempDir home;
     SilentServer network;
+    // The copy's flush to the disk waits until the test is done.
+    auto faults = quorla::test::faultInjectionEnvironment("fsync:*/.backup.sqlite.\?\?\?\?\?\?=hold");
+    faults.push_back("ORVANEL_FAULTS_RELEASE=" + (home / "release").string());
     QProcess child;
-    startTheChild(child, home, network, false, "backup");
+    startTheChild(child, home, network, false, "backup", faults);
     ASSERT_TRUE(child.waitForStarted());
-    const auto database = home / "data/OrvanelLumet/history.sqlite";
-    const auto backup = home / "backup.sqlite";
     ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "ready"); }))
         << "the application never started: " << child.readAllStandardError().toStdString();
-    // Another process holds the database's write lock until the quit's wait for other work is over, or the
-    // child has ended.
-    {
-        auto writer = quorla::SqliteConnection::open(database, SQLITE_OPEN_READWRITE);
-        sqlite3_busy_timeout(writer.get(), 5000);
-        writer.execute("BEGIN IMMEDIATE");
-        quorla::test::writeFile(home / "go", "");
-        ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "asked"); }))
-            << "the backup was never asked for: " << child.readAllStandardError().toStdString();
-        quorla::test::writeFile(home / "quit", "");
-        child.waitForFinished(2500);
-        writer.execute("ROLLBACK");
+    quorla::test::writeFile(home / "go", "");
+    ASSERT_TRUE(waitWhileRunning(child, [&] { return !unfinishedBackups(home.path()).empty(); }))
+        << "the backup never began: " << child.readAllStandardError().toStdString();
+    const auto process = static_cast<pid_t>(child.processId());
+    ::kill(process, SIGTERM);
+    ASSERT_TRUE(waitWhileRunning(child, [&] { return std::filesystem::exists(home / "quitting"); }))
+        << "the first signal did not quit as the menu does: " << child.readAllStandardError().toStdString();
+    ::kill(process, SIGTERM);
+    const bool ended = child.waitForFinished(5000);
+    quorla::test::writeFile(home / "release", "");
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
     }
-
-    expectTheEndWithinSeconds(child);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(std::filesystem::exists(backup)) << "no backup was written";
-    EXPECT_EQ(integrityOf(backup), "ok");
-    const auto histories = quorla::test::databaseDump(database);
-    EXPECT_NE(histories.find("Stocks:KEPT"), std::string::npos) << "the imported history was not saved";
-    EXPECT_EQ(quorla::test::databaseDump(backup), histories);
+    ASSERT_TRUE(ended) << "the second signal did not end the process";
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    EXPECT_EQ(unfinishedBackups(home.path()), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(home / "backup.sqlite"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,
                          ::testing::Values(QuitCase{"WhileTheQueueWaitsForTheNetwork", true, false},
-                                           QuitCase{"WhileTheSessionBusHangs", false, true}),
+                                           QuitCase{"WhileTheSessionBusHangs", false, true},
+                                           QuitCase{"WhileAnotherFirstStartHoldsTheDataFolderOnOneCore", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
