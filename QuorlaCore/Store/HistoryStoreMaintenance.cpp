@@ -72,7 +72,8 @@ public:
         auto pattern = (destination.parent_path() / (hiddenPrefix(destination) + "XXXXXX")).string();
         descriptor_ = ::mkstemp(pattern.data());
         if (descriptor_ < 0) throw DataError::invalid("Unable to open database backup.");
-        ::flock(descriptor_, LOCK_EX | LOCK_NB);
+        // Where the file system refuses locks it goes unlocked: no other backup takes it for abandoned there.
+        lockIfFree(descriptor_);
         path_ = pattern;
         // A process ended by a signal part-way removes them rather than leave a hidden copy in the user's folder.
         try {
@@ -108,7 +109,7 @@ private:
         for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), error)) {
             const auto name = entry.path().filename().string();
             if (!isBackupTemporaryName(name, prefix)) continue;
-            if (isHeldByAWriter(entry.path().parent_path() / name.substr(0, prefix.size() + 6))) continue;
+            if (mayBeHeldByAWriter(entry.path().parent_path() / name.substr(0, prefix.size() + 6))) continue;
             std::error_code ignored;
             std::filesystem::remove(entry.path(), ignored);
         }

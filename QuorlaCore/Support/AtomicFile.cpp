@@ -419,10 +419,10 @@ void removeStaleTemporaries(const std::filesystem::path& file) {
         removeIfAbandoned(entry.path());
     }
 }
-bool isHeldByAWriter(const std::filesystem::path& file) {
+bool mayBeHeldByAWriter(const std::filesystem::path& file) {
     const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return false;
-    return lockIfFree(fd.get()) == EWOULDBLOCK;
+    return lockIfFree(fd.get()) != 0;
 }
 
 std::string readWholeFile(const std::filesystem::path& file, std::optional<std::size_t> maximumBytes) {

@@ -90,8 +90,9 @@ bool holdsAsItsOwn(int fd, const std::filesystem::path& path);
 // returns whether it did.
 bool removeIfAbandoned(const std::filesystem::path& path);
 
-// Whether a writer at work still holds `file` through an flock.
-bool isHeldByAWriter(const std::filesystem::path& file);
+// Whether a writer at work may still hold `file` through an flock: also where the file system refuses locks,
+// since a live writer cannot be told from a killed one there.
+bool mayBeHeldByAWriter(const std::filesystem::path& file);
 
 // The whole file; a missing or unreadable file throws std::filesystem::filesystem_error, and so does one
 // longer than `maximumBytes` (an endless one too), of which at most one byte more is read.

@@ -9,11 +9,16 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorla {
 namespace {
@@ -190,6 +195,47 @@ TEST_F(MaintenanceTest, FailedBackupLeavesTheEarlierBackupIntact) {
 
     store.backup(backup);
     EXPECT_EQ(test::sqliteDump(backup), test::sqliteDump(file)) << "a later backup replaces it";
+}
+
+// Where the file system refuses locks, a backup cannot tell another backup at work from a killed one: it keeps
+// every hidden copy beside its destination rather than remove one that is still being written.
+TEST_F(MaintenanceTest, ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy) {
+    constexpr const char* kBackupVariable = "ORVANEL_BACKUP_TEST_DESTINATION";
+    if (const char* destination = std::getenv(kBackupVariable)) {
+        HistoryStore(std::filesystem::path(destination).parent_path() / "history.sqlite", true).backup(destination);
+        std::exit(0);
+    }
+    addAssets(2, 500);
+    const auto backup = dir / "quorla-history.sqlite";
+    const auto atWork = dir / ".quorla-history.sqlite.AbC123", killed = dir / ".quorla-history.sqlite.XyZ789";
+    for (const auto& copy : {atWork, killed}) {
+        test::writeFile(copy, "part of a copy");
+        test::writeFile(copy.string() + "-journal", "its journal");
+    }
+    const int held = ::open(atWork.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    // This program again, taking the backup's part, with every flock refused.
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto filter = std::string("--gtest_filter=MaintenanceTest.ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy");
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    auto added = test::faultInjectionEnvironment("flock=ENOLCK");
+    added.push_back(std::string(kBackupVariable) + "=" + backup.string());
+    std::vector<char*> environment;
+    for (auto& variable : added) environment.push_back(variable.data());
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    environment.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(held);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(test::sqliteDump(backup), test::sqliteDump(file));
+    for (const auto& copy : {atWork, killed}) {
+        EXPECT_EQ(test::readFile(copy), "part of a copy");
+        EXPECT_EQ(test::readFile(copy.string() + "-journal"), "its journal");
+    }
 }
 
 } // namespace
