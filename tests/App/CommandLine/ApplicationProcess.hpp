@@ -80,6 +80,8 @@ struct Launch {
     // Standard output sent to this file instead of being read.
     std::optional<std::filesystem::path> standardOutputFile = std::nullopt;
     std::vector<Descriptor> descriptors = {};
+    // "NAME=value" entries added to the environment (faultInjectionEnvironment's).
+    std::vector<std::string> environment = {};
 };
 
 // The built application with HOME, XDG folders and the data directory inside `home`.
@@ -104,6 +106,10 @@ inline Run orvanel(const QStringList& arguments, const std::filesystem::path& ho
         environment.remove("XDG_RUNTIME_DIR");
     }
     if (launch.temporaryFolder) environment.insert("TMPDIR", QString::fromStdString(launch.temporaryFolder->string()));
+    for (const auto& entry : launch.environment) {
+        const auto split = entry.find('=');
+        environment.insert(QString::fromStdString(entry.substr(0, split)), QString::fromStdString(entry.substr(split + 1)));
+    }
     process.setProcessEnvironment(environment);
     if (launch.addressSpace || launch.fileSize || !launch.descriptors.empty())
         process.setChildProcessModifier([memory = launch.addressSpace, size = launch.fileSize,
