@@ -30,7 +30,7 @@ std::string systemReason(sqlite3* db, sqlite3* waitedOn, int error) {
     switch (sqlite3_errcode(db) & 0xff) {
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
-        if (const int error = sqlite3_system_errno(db)) return systemMessage(error);
+        if (const int systemError = sqlite3_system_errno(db)) return systemMessage(systemError);
         return {};
     case SQLITE_BUSY:
     case SQLITE_PROTOCOL:
@@ -69,18 +69,17 @@ std::string describeFailure(sqlite3* db, const std::filesystem::path& file, int 
 
 } // namespace
 
-std::string describeFailure(sqlite3* db) {
-    const int error = errno;
-    const char* file = sqlite3_db_filename(db, "main");
-    return describeFailure(db, file ? std::filesystem::path(file) : std::filesystem::path(), error);
-}
-
 std::string failureReason(sqlite3* db, sqlite3* waitedOn) {
     const auto reason = systemReason(db, waitedOn ? waitedOn : db, errno);
     return std::string(sqlite3_errmsg(db)) + (reason.empty() ? "" : ": " + reason);
 }
 
-void throwLocalDatabaseError(sqlite3* db) { throw DataError::invalid("Local database: " + describeFailure(db)); }
+void throwLocalDatabaseError(sqlite3* db) {
+    const int error = errno;
+    const char* file = sqlite3_db_filename(db, "main");
+    throw DataError::invalid("Local database: " +
+                             describeFailure(db, file ? std::filesystem::path(file) : std::filesystem::path(), error));
+}
 
 SqliteConnection::SqliteConnection(sqlite3* db) : db_(db) {}
 

@@ -12,17 +12,15 @@
 
 namespace quorla {
 
-// The engine's message for the connection's last failure. When a file let it down (it could not be opened,
-// read, written or locked) the message goes on with the database's file and the system's reason:
-// "disk I/O error (“/data/history.sqlite”: No space left on device)".
-std::string describeFailure(sqlite3* db);
-
-// The same without the file, for a caller that names the files itself: "disk I/O error: No space left on device".
-// A backup's failure is on its destination, while the lock it waited for may be the source's: `waitedOn`.
-std::string failureReason(sqlite3* db, sqlite3* waitedOn = nullptr);
-
-// Throws DataError "Local database: " followed by describeFailure.
+// Throws DataError "Local database: " followed by the connection's current error message. When a file let it
+// down (it could not be opened, read, written or locked) the message goes on with the database's file and the
+// system's reason: "Local database: disk I/O error (“/data/history.sqlite”: No space left on device)".
 [[noreturn]] void throwLocalDatabaseError(sqlite3* db);
+
+// The connection's last failure with the system's reason, without the file, for a caller that names the files
+// itself: "disk I/O error: No space left on device". A backup's failure is on its destination, while the lock
+// it waited for may be the source's: `waitedOn`.
+std::string failureReason(sqlite3* db, sqlite3* waitedOn = nullptr);
 
 // One open SQLite connection, closed with the holder.
 class SqliteConnection {
