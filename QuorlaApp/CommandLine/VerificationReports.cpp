@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace orvanel::VerificationReports {
 namespace {
@@ -30,6 +31,16 @@ constexpr auto kSlice = 50ms;
 
 // Keys sorted (nlohmann's object is an ordered map of its keys), indented, one member per line.
 std::string reportText(const Json& report) { return report.dump(2); }
+
+// Why a start-up does not pass, as a sentence; nothing when it does.
+std::optional<std::string> startupFailure(const AppModel& model) {
+    if (model.error()) return *model.error();
+    if (model.busy()) return "The start-up had not finished.";
+    if (model.demoMode()) return "No saved history was loaded.";
+    if (model.dailyEnabled()) return "The local daily importer is still enabled.";
+    if (model.dailyRegistered()) return "The local daily importer is still registered.";
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -127,8 +138,8 @@ void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<
                    (model.dailyStatus() != "Preparing daily refresh\u2026" || model.startupFinished());
         },
         kSlice, 600s);
-    if (model.busy() || model.demoMode() || model.error() || model.dailyEnabled() || model.dailyRegistered())
-        throw DataError::invalid("Cache startup or scheduler pause verification failed.");
+    if (const auto failure = startupFailure(model))
+        throw DataError::invalid("Cache startup or scheduler pause verification failed. " + *failure);
 
     std::map<std::string, std::int64_t> sources;
     for (const auto& asset : model.assets()) ++sources[asset.source];

@@ -274,11 +274,12 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
     } else {
         // A database that is there stays as it is, whatever kept it from opening; say which file it is.
         // One that this start-up was building never took its name, so on a first start only a legacy
-        // history or a file where the folder belongs can have been kept.
+        // history, the older folder's database or a file where the folder belongs can have been kept.
         const auto database = storage() / "history.sqlite";
         std::error_code ignored;
         const bool databaseKept = std::filesystem::exists(database, ignored);
         const bool kept = databaseKept || std::filesystem::exists(storage() / "history.json", ignored) ||
+                          std::filesystem::exists(environment_.locations.legacy / "history.sqlite", ignored) ||
                           std::filesystem::is_regular_file(storage(), ignored);
         setError(couldNotReadSavedData(failure, kept) +
                  (databaseKept ? " The database file is \u201c" + database.string() + "\u201d." : ""));

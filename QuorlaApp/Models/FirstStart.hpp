@@ -25,6 +25,7 @@ public:
 
     // Puts a database in place unless one is there. Waits up to `wait` while another first start of the
     // directory runs (one over a large older history takes a while), then throws and leaves the folder as it is.
+    // A file it cannot make, copy or place throws with the file and the system's reason, and names no database.
     static Database ensureDatabase(const DataLocations& locations, const std::optional<std::filesystem::path>& seed,
                                    std::chrono::steady_clock::duration wait = std::chrono::minutes(2));
 };

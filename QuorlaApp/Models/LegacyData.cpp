@@ -2,37 +2,80 @@
 
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Store/SqliteConnection.hpp"
+#include "Support/AtomicFile.hpp"
 #include "Support/DoubleFormat.hpp"
 #include "Support/Json.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace orvanel {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// An older version still open on its database holds it while it writes; one that never lets go fails the start.
+constexpr auto kOlderDatabaseWait = std::chrono::seconds(5);
+
+// Whether the older folder holds `file`; one that cannot be looked at is not taken as missing.
+bool holds(const fs::path& file) {
+    std::error_code error;
+    const bool present = fs::exists(file, error);
+    if (error)
+        throw quorla::DataError::invalid("The older file \u201c" + file.string() + "\u201d cannot be read (" +
+                                         error.message() + ")");
+    return present;
+}
+
+void copyOlderDatabase(const fs::path& from, const fs::path& to) {
+    std::optional<quorla::SqliteConnection> source, copy;
+    const auto failed = [&] {
+        return quorla::DataError::invalid("The older database \u201c" + from.string() + "\u201d could not be copied (" +
+                                          quorla::failureReason(copy->get(), source->get()) + ")");
+    };
+    try {
+        source = quorla::SqliteConnection::open(from, SQLITE_OPEN_READONLY);
+        copy = quorla::SqliteConnection::open(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (const quorla::DataError& error) {
+        throw quorla::DataError::invalid("The older database \u201c" + from.string() + "\u201d could not be copied: " +
+                                         error.what());
+    }
+    source->waitWhileBusy(kOlderDatabaseWait);
+    // Nothing else opens the copy, so a lock refused on it is the file system's doing.
+    copy->waitWhileBusy(std::chrono::milliseconds(0));
+    sqlite3_backup* backup = sqlite3_backup_init(copy->get(), "main", source->get(), "main");
+    if (!backup) throw failed();
+    sqlite3_backup_step(backup, -1);
+    // Leaves the step's error, if any, on the copy's connection.
+    if (sqlite3_backup_finish(backup) != SQLITE_OK) throw failed();
+}
+
+} // namespace
+
 bool copyLegacyFiles(const DataLocations& locations, const std::filesystem::path& staging) {
-    namespace fs = std::filesystem;
     std::error_code error;
     if (fs::equivalent(locations.storage, locations.legacy, error)) return false;
     const auto legacyDatabase = locations.legacy / "history.sqlite";
-    if (!fs::exists(legacyDatabase)) return false;
+    if (!holds(legacyDatabase)) return false;
 
-    bool copied = true;
-    try {
-        quorla::HistoryStore(legacyDatabase, true).backup(staging / "history.sqlite");
-    } catch (const std::exception&) {
-        // An unreadable legacy database is left behind; start-up goes on without it.
-        copied = false;
-    }
-    for (const char* name :
-         {"watchlist.json", "daily-refresh-settings.json", "daily-refresh-state.json", "daily-helper-version.txt"}) {
+    copyOlderDatabase(legacyDatabase, staging / "history.sqlite");
+    for (const char* name : kOlderFolderFiles) {
         const auto from = locations.legacy / name;
-        if (!fs::exists(from, error)) continue;
-        // A copy cut short stays out of the data directory.
-        if (!fs::copy_file(from, staging / name, fs::copy_options::none, error)) fs::remove(staging / name, error);
+        if (!holds(from)) continue;
+        try {
+            // Whole or not at all, and on the disk before it takes a name in the data folder.
+            quorla::copyFileAtomically(from, staging / name);
+        } catch (const fs::filesystem_error& failure) {
+            throw quorla::DataError::invalid("The older file \u201c" + from.string() + "\u201d could not be copied (" +
+                                             failure.code().message() + ")");
+        }
     }
-    return copied;
+    return true;
 }
 
 void importLegacyHistory(quorla::HistoryStore& store, const std::filesystem::path& file) {

@@ -2,6 +2,7 @@
 
 #include "Models/DataLocations.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,11 +13,16 @@ class HistoryStore;
 
 namespace orvanel {
 
+// The older folder's files besides its database, which a first start copies under the same names.
+inline constexpr std::array<const char*, 4> kOlderFolderFiles{"watchlist.json", "daily-refresh-settings.json",
+                                                              "daily-refresh-state.json", "daily-helper-version.txt"};
+
 // Copies the older folder's files into `staging`, a folder of the caller's, when the older folder differs from
 // the data directory and holds a database: the database as "history.sqlite" through SQLite's backup from a
 // read-only open, so it is one consistent copy whatever -wal and -shm files lie beside it, and the other files
-// under their own names. A file that cannot be copied is skipped; returns whether the database was copied.
-// The legacy folder is never changed.
+// of kOlderFolderFiles that it holds under their own names. Returns whether it copied them. A database that
+// another program keeps locked is waited for a few seconds; any file that cannot be copied throws DataError
+// with the file and the reason, so that none of them is left behind unsaid. The older folder is never changed.
 bool copyLegacyFiles(const DataLocations& locations, const std::filesystem::path& staging);
 
 // Stores every non-demo asset of a legacy "history.json" when the file exists; throws on any failure.

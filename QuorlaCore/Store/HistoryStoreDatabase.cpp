@@ -13,7 +13,7 @@ int openFlags(bool readOnly) {
 SqliteConnection openConnection(const std::filesystem::path& url, bool readOnly) {
     if (!readOnly && url.has_parent_path()) std::filesystem::create_directories(url.parent_path());
     auto connection = SqliteConnection::open(url, openFlags(readOnly));
-    sqlite3_busy_timeout(connection.get(), 5000);
+    connection.waitWhileBusy(std::chrono::seconds(5));
     // Read-only opens leave the file exactly as found: no pragma, no migration.
     if (!readOnly) HistorySchema::prepare(connection);
     return connection;

@@ -2,20 +2,117 @@
 
 #include "Store/DataError.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
 namespace quorla {
+namespace {
+
+// The error of the last lock that a wait on this thread saw refused, and the connection it was for. SQLite
+// keeps no system error for a lock it could not take, yet a refusal (a file system without locks) and
+// another process's lock both end as "database is locked".
+thread_local struct {
+    sqlite3* db = nullptr;
+    int error = 0;
+} lastRefusedLock;
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+// Errors that only a lock call gives, when the system refuses locks rather than another process holding one.
+bool refusesLocks(int error) { return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Why a file let the connection down, when the engine's code says one did; empty otherwise. `waitedOn` is
+// another connection whose wait for a lock may have ended it (a backup's source); `error` is errno as the
+// failed call left it.
+std::string systemReason(sqlite3* db, sqlite3* waitedOn, int error) {
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        if (const int systemError = sqlite3_system_errno(db)) return systemMessage(systemError);
+        return {};
+    case SQLITE_BUSY:
+    case SQLITE_PROTOCOL:
+        // The write-ahead log's locks are tried again without a wait, so only errno tells of a refusal there.
+        if ((lastRefusedLock.db != db && lastRefusedLock.db != waitedOn) || lastRefusedLock.error == 0)
+            return refusesLocks(error) ? systemMessage(error) : std::string();
+        if (lastRefusedLock.error == EAGAIN || lastRefusedLock.error == EACCES)
+            return "another process holds a lock on it";
+        return systemMessage(lastRefusedLock.error);
+    default:
+        return {};
+    }
+}
+
+bool isAboutTheFile(sqlite3* db) {
+    switch (sqlite3_errcode(db) & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_PROTOCOL:
+    case SQLITE_FULL:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string describeFailure(sqlite3* db, const std::filesystem::path& file, int error) {
+    std::string text = sqlite3_errmsg(db);
+    if (!isAboutTheFile(db) || file.empty()) return text;
+    const auto reason = systemReason(db, db, error);
+    return text + " (\u201c" + file.string() + "\u201d" + (reason.empty() ? "" : ": " + reason) + ")";
+}
+
+} // namespace
+
+std::string failureReason(sqlite3* db, sqlite3* waitedOn) {
+    const auto reason = systemReason(db, waitedOn ? waitedOn : db, errno);
+    return std::string(sqlite3_errmsg(db)) + (reason.empty() ? "" : ": " + reason);
+}
 
 void throwLocalDatabaseError(sqlite3* db) {
-    throw DataError::invalid(std::string("Local database: ") + sqlite3_errmsg(db));
+    const int error = errno;
+    const char* file = sqlite3_db_filename(db, "main");
+    throw DataError::invalid("Local database: " +
+                             describeFailure(db, file ? std::filesystem::path(file) : std::filesystem::path(), error));
 }
+
+SqliteConnection::SqliteConnection(sqlite3* db) : db_(db) {}
 
 SqliteConnection SqliteConnection::open(const std::filesystem::path& file, int flags) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(file.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-        const std::string message = handle ? sqlite3_errmsg(handle) : "Unable to open database";
+        const int error = errno;
+        const std::string message = handle ? describeFailure(handle, file, error) : "Unable to open database";
         sqlite3_close_v2(handle);
         throw DataError::invalid(message);
     }
     return SqliteConnection(handle);
+}
+
+int SqliteConnection::waitForLock(void* context, int tries) {
+    // Called right after the lock call failed, so errno is still its error.
+    lastRefusedLock = {static_cast<BusyWait*>(context)->db, errno};
+    // A system that refuses locks (a file system without them) refuses them all the same later.
+    if (refusesLocks(errno)) return 0;
+    auto& wait = *static_cast<BusyWait*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) wait.started = now;
+    const auto left = wait.started + wait.limit - now;
+    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
+    // The holder mostly finishes within moments, so the first tries come soon.
+    const auto pause = std::chrono::milliseconds(std::min(1 << std::min(tries, 5), 25));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, left));
+    return 1;
+}
+
+void SqliteConnection::waitWhileBusy(std::chrono::milliseconds limit) {
+    busyWait_ = std::make_unique<BusyWait>(BusyWait{get(), limit});
+    sqlite3_busy_handler(get(), waitForLock, busyWait_.get());
 }
 
 void SqliteConnection::execute(const std::string& sql) const {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,18 +12,30 @@
 
 namespace quorla {
 
-// Throws DataError "Local database: " followed by the connection's current error message.
+// Throws DataError "Local database: " followed by the connection's current error message. When a file let it
+// down (it could not be opened, read, written or locked) the message goes on with the database's file and the
+// system's reason: "Local database: disk I/O error (“/data/history.sqlite”: No space left on device)".
 [[noreturn]] void throwLocalDatabaseError(sqlite3* db);
+
+// The connection's last failure with the system's reason, without the file, for a caller that names the files
+// itself: "disk I/O error: No space left on device". A backup's failure is on its destination, while the lock
+// it waited for may be the source's: `waitedOn`.
+std::string failureReason(sqlite3* db, sqlite3* waitedOn = nullptr);
 
 // One open SQLite connection, closed with the holder.
 class SqliteConnection {
 public:
-    // Opens with the given flags. A failure throws DataError with the engine's message alone
-    // ("Unable to open database" when the engine gave no handle) and leaves nothing open.
+    // Opens with the given flags. A failure throws DataError with the engine's message, the file and the
+    // system's reason ("Unable to open database" when the engine gave no handle) and leaves nothing open.
     static SqliteConnection open(const std::filesystem::path& file, int flags);
 
     sqlite3* get() const { return db_.get(); }
     void close() { db_.reset(); }
+
+    // Waits up to `limit` for a lock another connection holds before a statement fails with "database is
+    // locked"; a failure then says whether another process holds the lock or the system refused it (a
+    // zero limit waits for nothing and still says why).
+    void waitWhileBusy(std::chrono::milliseconds limit);
 
     // Runs one or more statements in one call.
     void execute(const std::string& sql) const;
@@ -53,9 +66,17 @@ private:
     struct Closer {
         void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
     };
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    struct BusyWait {
+        sqlite3* db;
+        std::chrono::milliseconds limit;
+        std::chrono::steady_clock::time_point started{};
+    };
+    static int waitForLock(void* wait, int tries);
+    explicit SqliteConnection(sqlite3* db);
     void rollback() const noexcept;
 
+    // Declared first so that it outlives the connection whose handler points to it.
+    std::unique_ptr<BusyWait> busyWait_;
     std::unique_ptr<sqlite3, Closer> db_;
 };
 

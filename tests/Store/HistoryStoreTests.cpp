@@ -138,7 +138,8 @@ TEST_F(HistoryStoreTest, NewerSchemaIsRefusedUntouched) {
 }
 
 TEST_F(HistoryStoreTest, ReadOnlyOpenNeitherCreatesNorMigrates) {
-    EXPECT_EQ(test::dataErrorOf([&] { HistoryStore store(file, true); }), "unable to open database file");
+    EXPECT_EQ(test::dataErrorOf([&] { HistoryStore store(file, true); }),
+              "unable to open database file (\u201c" + file.string() + "\u201d: No such file or directory)");
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
 
     const auto path = dir / "v1.sqlite";

@@ -266,24 +266,35 @@ TEST(ScreenPreviewMode, FailuresSayWhyAndWriteNothing) {
     const auto database = QString::fromStdString(seed());
     quorla::test::writeFile(folder / "bad.json", "{\"quotes\": 3}");
     const auto bad = text(folder / "bad.json");
+    const auto locked = folder / "locked.sqlite";
+    std::filesystem::copy_file(seed(), locked);
     const struct {
         QStringList arguments;
         std::string message; // empty: the reader's own one-line message
+        std::string faults = {};
     } cases[] = {
         {{"--render-screen-preview", shot}, "Specify output.png and --database history.sqlite"},
         {{"--database", database, "--render-screen-preview"}, "Specify output.png and --database history.sqlite"},
         {{"--render-screen-preview", shot, "--database", database, "--symbol", "NOPE"}, "Preview asset not found"},
         {{"--render-screen-preview", shot, "--database", database, "--share-preview"},
          "Select a technical formation for this preview"},
-        {{"--render-screen-preview", shot, "--database", text(folder / "missing.sqlite")}, ""},
+        {{"--render-screen-preview", shot, "--database", text(folder / "missing.sqlite")},
+         "unable to open database file (\u201c" + (folder / "missing.sqlite").string() + "\u201d: No such file or directory)"},
+        {{"--render-screen-preview", shot, "--database", text(locked)},
+         "Local database: database is locked (\u201c" + locked.string() + "\u201d: No locks available)",
+         "fcntl-lock:" + locked.string() + "=ENOLCK"},
+        {{"--render-screen-preview", shot, "--database", text(locked)},
+         "disk I/O error (\u201c" + locked.string() + "\u201d: Input/output error)", "read:" + locked.string() + "=EIO"},
         {{"--render-screen-preview", shot, "--database", database, "--quote-report", bad}, ""},
         {{"--render-screen-preview", shot, "--database", database, "--quote-report", text(folder / "none.json")}, ""},
         {{"--render-screen-preview", shot, "--database", database, "--onchain-report", bad}, ""},
         {{"--render-screen-preview", text(folder / "missing/shot.png"), "--database", database}, ""},
     };
     for (const auto& c : cases) {
-        const auto run = orvanel(c.arguments, folder / "home", std::nullopt);
-        const auto shown = c.arguments.join(' ').toStdString();
+        test::Launch launch;
+        if (!c.faults.empty()) launch.environment = quorla::test::faultInjectionEnvironment(c.faults);
+        const auto run = orvanel(c.arguments, folder / "home", std::nullopt, launch);
+        const auto shown = c.arguments.join(' ').toStdString() + " " + c.faults;
         EXPECT_EQ(run.status, 1) << shown;
         if (!c.message.empty()) {
             EXPECT_EQ(run.err, c.message + "\n") << shown;

@@ -74,6 +74,44 @@ TEST(CacheStartupReport, RefusesADataDirectoryOutsideTmp) {
     }
 }
 
+// A start-up that fails says why after the verification's own words, with the file and the system's error.
+TEST(CacheStartupReport, AFailedStartSaysWhy) {
+    IsolatedFolder folder;
+    const auto data = folder / "data", older = folder / "home/.local/share/Quorla";
+    const auto failed = std::string("Cache startup or scheduler pause verification failed. Could not read saved data: ");
+    const struct {
+        const char* name;
+        std::string faults;
+        std::string olderDatabase; // contents, when the older folder has one
+        std::string reason;
+    } cases[] = {
+        {"no room for the building folder", "mkdir:*/.first-start=ENOSPC", "",
+         "The data folder \u201c" + data.string() + "\u201d cannot be set up: \u201c" + (data / ".first-start").string() +
+             "\u201d cannot be created (No space left on device)."},
+        {"a database file that cannot be opened", "open:" + (data / "history.sqlite").string() + "=ENOSPC", "",
+         "unable to open database file (\u201c" + (data / "history.sqlite").string() +
+             "\u201d: No space left on device). The original file has been preserved. The database file is \u201c" +
+             (data / "history.sqlite").string() + "\u201d."},
+        {"an older database that cannot be read", "", "not a database, but long enough to be looked at as one",
+         "The older database \u201c" + (older / "history.sqlite").string() +
+             "\u201d could not be copied (file is not a database). The original file has been preserved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove_all(older);
+        if (!c.olderDatabase.empty()) quorla::test::writeFile(older / "history.sqlite", c.olderDatabase);
+        const auto report = folder / "report.json";
+        test::Launch launch;
+        if (!c.faults.empty()) launch.environment = quorla::test::faultInjectionEnvironment(c.faults);
+        const auto run = orvanel({"--verify-cache-startup", QString::fromStdString(report.string())}, folder / "home",
+                                 data.string(), launch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, failed + c.reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(report));
+    }
+}
+
 TEST(PatternCoverageReport, SeedStopsAtTheFirstAssetWithoutAFivePathChart) {
     IsolatedFolder folder;
     const auto coverage = folder / "coverage.json";

@@ -7,6 +7,7 @@
 
 #include "Store/SqliteConnection.hpp"
 #include "Store/DataError.hpp"
+#include "Store/ImportLease.hpp"
 #include "Support/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -238,16 +239,21 @@ std::vector<std::string> historiesOf(const std::vector<quorla::Asset>& assets) {
     return result;
 }
 
-// Starts a start-up over root's "data" and "legacy" folders in a process of its own, printing to `output`.
+// Starts a start-up over root's "data" and "legacy" folders in a process of its own, printing to `output`, with
+// `added` ("NAME=value") in its environment besides this process's.
 pid_t spawnStartUp(const std::filesystem::path& root, const std::filesystem::path& seed,
-                   const std::filesystem::path& output) {
+                   const std::filesystem::path& output, std::vector<std::string> added = {}) {
     std::string program = MODEL_START_UP, data = root / "data", legacy = root / "legacy", seedFile = seed;
     char* arguments[] = {program.data(), data.data(), legacy.data(), seedFile.data(), nullptr};
+    std::vector<char*> environment;
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    for (auto& variable : added) environment.push_back(variable.data());
+    environment.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failed) throw std::runtime_error("Cannot start " + program + ": " + std::strerror(failed));
     return pid;
@@ -282,8 +288,7 @@ Holdings holdingsAfterStart(const std::filesystem::path& root, const std::filesy
     environment.seedDatabase = seed;
     const auto model = startModel(environment);
     Holdings holdings{historiesOf(model->savedAssets()), model->watchlist(), {}, model->error(), {}};
-    for (const char* name :
-         {"watchlist.json", "daily-refresh-settings.json", "daily-refresh-state.json", "daily-helper-version.txt"})
+    for (const char* name : kOlderFolderFiles)
         if (std::filesystem::exists(root / "data" / name))
             holdings.files[name] = quorla::test::readFile(root / "data" / name);
     for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
@@ -300,6 +305,17 @@ std::vector<quorla::Asset> olderHistories(int count) {
     return assets;
 }
 
+// An older folder in root's "legacy" with the database `older` and every other file an older version kept.
+void placeOlderFolder(const std::filesystem::path& root, const std::filesystem::path& older) {
+    std::filesystem::create_directories(root / "legacy");
+    std::filesystem::copy_file(older, root / "legacy/history.sqlite");
+    quorla::test::writeFile(root / "legacy/watchlist.json", R"(["Stocks:OLD1","Stocks:OLD7"])");
+    quorla::test::writeFile(root / "legacy/daily-refresh-settings.json",
+                            R"({"enabled":true,"hour":5,"minute":30,"timeZoneID":"Europe/Berlin"})");
+    quorla::test::writeFile(root / "legacy/daily-refresh-state.json", R"({"attempts":2})");
+    quorla::test::writeFile(root / "legacy/daily-helper-version.txt", "7");
+}
+
 TEST(AppModelStartup, FirstStartKilledAtAnyMomentLosesNothing) {
     quorla::test::TempDir root;
     const auto seed = root / "seed.sqlite";
@@ -314,16 +330,7 @@ TEST(AppModelStartup, FirstStartKilledAtAnyMomentLosesNothing) {
     } firstStarts[] = {
         {"older history file",
          [&](const std::filesystem::path& folder) { quorla::test::writeFile(folder / "data/history.json", historyFile); }},
-        {"older folder",
-         [&](const std::filesystem::path& folder) {
-             std::filesystem::create_directories(folder / "legacy");
-             std::filesystem::copy_file(root / "older.sqlite", folder / "legacy/history.sqlite");
-             quorla::test::writeFile(folder / "legacy/watchlist.json", R"(["Stocks:OLD1","Stocks:OLD7"])");
-             quorla::test::writeFile(folder / "legacy/daily-refresh-settings.json",
-                                     R"({"enabled":true,"hour":5,"minute":30,"timeZoneID":"Europe/Berlin"})");
-             quorla::test::writeFile(folder / "legacy/daily-refresh-state.json", R"({"attempts":2})");
-             quorla::test::writeFile(folder / "legacy/daily-helper-version.txt", "7");
-         }},
+        {"older folder", [&](const std::filesystem::path& folder) { placeOlderFolder(folder, root / "older.sqlite"); }},
     };
     constexpr int kKills = 5;
     for (const auto& firstStart : firstStarts) {
@@ -408,6 +415,124 @@ TEST(AppModelStartup, AFirstStartHeldUpElsewhereGivesUpWithinItsWait) {
     EXPECT_TRUE(std::filesystem::exists(locations.database()));
 }
 
+// The folders' files whose names hold "history.sqlite", with their contents.
+std::map<std::string, std::string> databaseFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().find("history.sqlite") != std::string::npos)
+            files[entry.path().filename().string()] = quorla::test::readFile(entry.path());
+    return files;
+}
+
+// Whether the process ended by itself with status 0 within `limit`; one still running then is killed.
+bool endsWellWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A first start over an older folder while the system refuses one kind of call: it ends within seconds, holding
+// all the older folder held or saying why with nothing named, and only the older folder's files take names in the
+// data folder; the next start holds it all.
+TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing) {
+    enum class Outcome { holdsAll, fails, either };
+    const struct {
+        const char* name;
+        const char* faults;
+        Outcome outcome;
+        std::string reason; // in the error, after the row's folder
+        bool olderDatabaseLocked = false;
+    } rows[] = {
+        {"no room for the building folder", "mkdir:*/.first-start=ENOSPC", Outcome::fails,
+         "/data/.first-start\u201d cannot be created (No space left on device)"},
+        {"a building folder that locks refuse", "flock:*/.first-start=ENOLCK", Outcome::fails,
+         "/data/.first-start\u201d cannot be locked (No locks available)"},
+        {"an interrupted open of the building folder", "open:*/.first-start#1=EINTR", Outcome::holdsAll, ""},
+        {"an older version holding its database", "", Outcome::fails,
+         "/legacy/history.sqlite\u201d could not be copied (database is locked: another process holds a lock on it)",
+         true},
+        {"a copy that cannot be made", "open-w:*/.first-start/history.sqlite=EDQUOT", Outcome::fails,
+         "/legacy/history.sqlite\u201d could not be copied: unable to open database file"},
+        {"a full disk under the copy", "write:*/.first-start/history.sqlite=ENOSPC", Outcome::fails,
+         "/legacy/history.sqlite\u201d could not be copied (database or disk is full)"},
+        {"a copy's journal that fails", "fsync:*/.first-start/history.sqlite-journal=EIO", Outcome::fails,
+         "/legacy/history.sqlite\u201d could not be copied (disk I/O error: Input/output error)"},
+        {"a copy that locks refuse", "fcntl-lock:*/.first-start/history.sqlite=ENOLCK", Outcome::fails,
+         "/legacy/history.sqlite\u201d could not be copied (database is locked: No locks available)"},
+        {"a watchlist that cannot be copied", "write:*/.first-start/.watchlist.json.tmp-*=EDQUOT", Outcome::fails,
+         "/legacy/watchlist.json\u201d could not be copied (Disk quota exceeded)"},
+        {"settings that cannot take their name", "rename:*/.first-start/daily-refresh-settings.json=EIO",
+         Outcome::fails, "/data\u201d (Input/output error)"},
+        {"an interrupted flush of the watchlist", "fsync:*/.first-start/watchlist.json#1=EINTR", Outcome::holdsAll, ""},
+        {"a journal that cannot be removed", "unlink:*/.first-start/history.sqlite-journal=EIO", Outcome::either, ""},
+        {"shared memory that cannot be removed", "unlink:*/.first-start/history.sqlite-shm=EIO", Outcome::either, ""},
+        {"no rename flags", "renameat2=ENOSYS", Outcome::holdsAll, ""},
+        {"no rename flags nor hard links", "renameat2=EINVAL;link=EPERM", Outcome::holdsAll, ""},
+        {"no renameat2 nor hard links", "renameat2=ENOSYS;link=EPERM", Outcome::holdsAll, ""},
+    };
+    quorla::test::TempDir root;
+    const auto seed = root / "seed.sqlite";
+    test::writeDatabase(seed, {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
+    test::writeDatabase(root / "older.sqlite", olderHistories(30));
+    placeOlderFolder(root / "whole", root / "older.sqlite");
+    ASSERT_TRUE(endsWell(spawnStartUp(root / "whole", seed, root / "whole.out")));
+    const auto expected = holdingsAfterStart(root / "whole", seed);
+    ASSERT_EQ(expected.histories.size(), 31u);
+    ASSERT_EQ(expected.files.size(), kOlderFolderFiles.size());
+
+    // Every row at once: the older database's lock is held for as long as the start that waits for it runs.
+    std::vector<pid_t> starts;
+    std::vector<std::optional<quorla::SqliteConnection>> holders;
+    for (const auto& row : rows) {
+        const auto folder = root / row.name;
+        placeOlderFolder(folder, root / "older.sqlite");
+        auto& holder = holders.emplace_back();
+        if (row.olderDatabaseLocked) {
+            // Readers are kept out only without a write-ahead log.
+            holder = quorla::SqliteConnection::open(folder / "legacy/history.sqlite", SQLITE_OPEN_READWRITE);
+            holder->execute("PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE");
+        }
+        starts.push_back(spawnStartUp(folder, seed, folder / "start.out",
+                                      quorla::test::faultInjectionEnvironment(row.faults)));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto folder = root / row.name;
+        EXPECT_TRUE(endsWellWithin(starts[i], std::chrono::seconds(30)));
+        holders[i].reset();
+        const auto output = quorla::test::readFile(folder / "start.out");
+        const auto error = output.find("\nerror ") != std::string::npos || output.starts_with("error ");
+        if (row.outcome == Outcome::holdsAll) {
+            EXPECT_FALSE(error) << output;
+        }
+        if (row.outcome == Outcome::fails) {
+            EXPECT_TRUE(error);
+            EXPECT_NE(output.find("error Could not read saved data: "), std::string::npos) << output;
+            EXPECT_NE(output.find(folder.string() + row.reason), std::string::npos) << output;
+        }
+        if (error) {
+            EXPECT_EQ(databaseFiles(folder / "data"), (std::map<std::string, std::string>{}));
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "data")) {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE(name == "history.sqlite" || name == ".first-start" ||
+                        name == quorla::ImportLease::lockFilePath(folder / "data/history.sqlite").filename() ||
+                        std::find(kOlderFolderFiles.begin(), kOlderFolderFiles.end(), name) != kOlderFolderFiles.end())
+                << name;
+        }
+        EXPECT_EQ(holdingsAfterStart(folder, seed), expected);
+    }
+}
+
 TEST(AppModelStartup, SeedMergeProblemsReachTheUser) {
     quorla::test::TempDir root;
     auto environment = test::testEnvironment(root);
@@ -449,15 +574,6 @@ TEST(AppModelStartup, ImportLockThatCannotBeOpenedLeavesTheDataReadable) {
     EXPECT_EQ(*model->error(), "Imports are unavailable because the import lock \u201c" +
                                    (root / "data/history.sqlite.import-lock").string() +
                                    "\u201d cannot be opened (Is a directory). Saved data are open read-only.");
-}
-
-// The folders' files whose names hold "history.sqlite", with their contents.
-std::map<std::string, std::string> databaseFiles(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string().find("history.sqlite") != std::string::npos)
-            files[entry.path().filename().string()] = quorla::test::readFile(entry.path());
-    return files;
 }
 
 TEST(AppModelStartup, DamagedDatabaseIsNamedAndNeverTouched) {
