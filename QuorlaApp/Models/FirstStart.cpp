@@ -94,13 +94,13 @@ public:
             // A holder that never finishes (a stopped process) must not hold this start-up for good.
             const int locked = quorla::lockWithin(fd, std::max(deadline - std::chrono::steady_clock::now(),
                                                                std::chrono::steady_clock::duration::zero()));
-            if (locked != 0) {
+            if (locked == EWOULDBLOCK) {
                 ::close(fd);
-                if (locked == EWOULDBLOCK)
-                    throw quorla::DataError::invalid("Another start-up is still setting up the data folder " +
-                                                     quoted(locations.storage));
-                throw refused("cannot be locked " + because(locked));
+                throw quorla::DataError::invalid("Another start-up is still setting up the data folder " +
+                                                 quoted(locations.storage));
             }
+            // Any other error is a file system that refuses locks: no other start-up can hold the folder there
+            // either, so this one goes on as the only one.
             // The holder removes the folder before it lets go, so one that is no longer named means: look again.
             if (!quorla::holdsAsItsOwn(fd, path)) {
                 ::close(fd);

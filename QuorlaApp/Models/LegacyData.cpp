@@ -50,6 +50,7 @@ void copyOlderDatabase(const fs::path& from, const fs::path& to) {
     copy->waitWhileBusy(std::chrono::milliseconds(0));
     sqlite3_backup* backup = sqlite3_backup_init(copy->get(), "main", source->get(), "main");
     if (!backup) throw failed();
+    quorla::forgetSystemError();
     sqlite3_backup_step(backup, -1);
     // Leaves the step's error, if any, on the copy's connection.
     if (sqlite3_backup_finish(backup) != SQLITE_OK) throw failed();

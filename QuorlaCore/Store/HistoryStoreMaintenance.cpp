@@ -142,6 +142,7 @@ void copyDatabase(sqlite3* source, const std::filesystem::path& file) {
 
     sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source, "main");
     if (!backup) throw DataError::invalid("Unable to initialize database backup.");
+    forgetSystemError();
     const int stepped = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw DataError::invalid("Database backup failed.");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace quorla {
 namespace {
@@ -95,10 +96,11 @@ SqliteConnection SqliteConnection::open(const std::filesystem::path& file, int f
 }
 
 int SqliteConnection::waitForLock(void* context, int tries) {
-    // Called right after the lock call failed, so errno is still its error.
-    lastRefusedLock = {static_cast<BusyWait*>(context)->db, errno};
+    // Called right after the lock call failed, so errno is still its error; the next try sets its own.
+    const int error = std::exchange(errno, 0);
+    lastRefusedLock = {static_cast<BusyWait*>(context)->db, error};
     // A system that refuses locks (a file system without them) refuses them all the same later.
-    if (refusesLocks(errno)) return 0;
+    if (refusesLocks(error)) return 0;
     auto& wait = *static_cast<BusyWait*>(context);
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0) wait.started = now;
@@ -116,11 +118,13 @@ void SqliteConnection::waitWhileBusy(std::chrono::milliseconds limit) {
 }
 
 void SqliteConnection::execute(const std::string& sql) const {
+    forgetSystemError();
     if (sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throwLocalDatabaseError(get());
 }
 
 SqliteStatement SqliteConnection::prepare(const std::string& sql) const {
     sqlite3_stmt* statement = nullptr;
+    forgetSystemError();
     const int result = sqlite3_prepare_v2(get(), sql.c_str(), -1, &statement, nullptr);
     SqliteStatement holder(statement);
     if (result != SQLITE_OK || !statement) throwLocalDatabaseError(get());

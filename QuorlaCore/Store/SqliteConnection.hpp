@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,10 @@ namespace quorla {
 // down (it could not be opened, read, written or locked) the message goes on with the database's file and the
 // system's reason: "Local database: disk I/O error (“/data/history.sqlite”: No space left on device)".
 [[noreturn]] void throwLocalDatabaseError(sqlite3* db);
+
+// Called before each call into the engine: a wait for a lock, and a failure's reason, take the lock call's error
+// from errno, where one left by an earlier call of this thread must not count.
+inline void forgetSystemError() { errno = 0; }
 
 // The connection's last failure with the system's reason, without the file, for a caller that names the files
 // itself: "disk I/O error: No space left on device". A backup's failure is on its destination, while the lock

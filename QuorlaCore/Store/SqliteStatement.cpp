@@ -20,6 +20,7 @@ void SqliteStatement::bindOptionalDouble(int index, const std::optional<double>&
 }
 
 bool SqliteStatement::step() {
+    forgetSystemError();
     const int result = sqlite3_step(get());
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
@@ -27,6 +28,7 @@ bool SqliteStatement::step() {
 }
 
 void SqliteStatement::stepDone() {
+    forgetSystemError();
     if (sqlite3_step(get()) != SQLITE_DONE) fail();
 }
 

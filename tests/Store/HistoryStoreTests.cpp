@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorla {
@@ -425,6 +428,22 @@ TEST_F(HistoryStoreTest, TwoStoresOnOneFileSeeEachOthersCommits) {
     EXPECT_EQ(second.asset("Stocks:A")->bars.size(), 5u);
     second.replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(6)), true);
     EXPECT_EQ(first.asset("Stocks:A")->bars.size(), 6u);
+}
+
+// A write waits for another connection's lock; an error that an earlier call of the thread left in errno (a file
+// system that refused an flock) is not taken for the lock's own refusal, which would end the wait at once.
+TEST_F(HistoryStoreTest, AWriteWaitsForALockWhateverAnEarlierCallLeftInErrno) {
+    HistoryStore store(file);
+    RawDatabase holder(file);
+    holder.execute("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.execute("COMMIT");
+    });
+    errno = ENOLCK;
+    EXPECT_NO_THROW(store.replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(5)), true));
+    release.join();
+    EXPECT_EQ(store.asset("Stocks:A")->bars.size(), 5u);
 }
 
 } // namespace

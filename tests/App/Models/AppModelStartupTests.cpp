@@ -453,8 +453,8 @@ TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing)
     } rows[] = {
         {"no room for the building folder", "mkdir:*/.first-start=ENOSPC", Outcome::fails,
          "/data/.first-start\u201d cannot be created (No space left on device)"},
-        {"a building folder that locks refuse", "flock:*/.first-start=ENOLCK", Outcome::fails,
-         "/data/.first-start\u201d cannot be locked (No locks available)"},
+        // No other start-up can hold it there either: this one goes on as the only one.
+        {"a building folder that locks refuse", "flock:*/.first-start=ENOLCK", Outcome::holdsAll, ""},
         {"an interrupted open of the building folder", "open:*/.first-start#1=EINTR", Outcome::holdsAll, ""},
         {"an older version holding its database", "", Outcome::fails,
          "/legacy/history.sqlite\u201d could not be copied (database is locked: another process holds a lock on it)",
