@@ -46,12 +46,9 @@ bool isStaged(const fs::path& file) {
 
 // Puts a file, or the names in a folder, on the disk.
 void flush(const fs::path& path) {
-    int fd;
-    while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
-        if (errno != EINTR) fail("Cannot open", path, errno);
-    int synced;
-    while ((synced = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
+    const int fd = quorla::retryingInterruptions([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) fail("Cannot open", path, errno);
+    const int synced = quorla::retryingInterruptions([&] { return ::fsync(fd); });
     const int error = errno;
     ::close(fd);
     if (synced != 0) fail("Cannot write", path, error);

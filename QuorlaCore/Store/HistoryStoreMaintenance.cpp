@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,6 +52,9 @@ bool isStoreFile(const std::filesystem::path& destination, const std::filesystem
     return false;
 }
 
+// The copy and the files the database engine keeps beside it while writing it.
+constexpr const char* kCopyFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
 // mkstemp's six characters after the destination's hidden name, then nothing or a SQLite companion suffix.
 bool isBackupTemporaryName(const std::string& name, const std::string& prefix) {
     if (!name.starts_with(prefix) || name.size() < prefix.size() + 6) return false;
@@ -58,11 +62,8 @@ bool isBackupTemporaryName(const std::string& name, const std::string& prefix) {
     if (!std::all_of(random.begin(), random.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
         return false;
     const auto suffix = std::string_view(name).substr(prefix.size() + 6);
-    return suffix.empty() || suffix == "-journal" || suffix == "-wal" || suffix == "-shm";
+    return std::find(std::begin(kCopyFileSuffixes), std::end(kCopyFileSuffixes), suffix) != std::end(kCopyFileSuffixes);
 }
-
-// The copy and the files the database engine keeps beside it while writing it.
-constexpr const char* kCopyFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
 
 // A file beside the destination that becomes the backup only once it is complete.
 class PendingBackup {

@@ -61,11 +61,8 @@ private:
 // Writes all of `size` bytes; returns 0 or the error number.
 int writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
-        const auto written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        const auto written = retryingInterruptions([&] { return ::write(fd, data, size); });
+        if (written < 0) return errno;
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -83,13 +80,9 @@ bool sameNode(const struct stat& a, const struct stat& b) {
     return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// An flock, tried again when a signal interrupts it; 0 or the error that stops it. Signals that never stop
-// coming end the tries too.
+// An flock, tried again when a signal interrupts it; 0 or the error that stops it.
 int flockRetryingInterruptions(int fd, int operation) {
-    for (int tries = 1;; ++tries) {
-        if (::flock(fd, operation) == 0) return 0;
-        if (errno != EINTR || tries == 100) return errno;
-    }
+    return retryingInterruptions([&] { return ::flock(fd, operation); }) == 0 ? 0 : errno;
 }
 
 // Another process may keep a folder locked for as long as it likes (a stopped writer, or anyone who can
@@ -372,11 +365,8 @@ void copyFileAtomically(const std::filesystem::path& from, const std::filesystem
     replacement.write([&](int fd) {
         char buffer[1 << 16];
         for (;;) {
-            const auto count = ::read(source.get(), buffer, sizeof buffer);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
+            const auto count = retryingInterruptions([&] { return ::read(source.get(), buffer, sizeof buffer); });
+            if (count < 0) return errno;
             if (count == 0) return 0;
             if (const int error = writeAll(fd, buffer, static_cast<std::size_t>(count))) return error;
         }
@@ -434,11 +424,8 @@ std::string readWholeFile(const std::filesystem::path& file, std::optional<std::
         // One byte past the limit tells a file that is too long from one that ends there.
         const std::size_t wanted =
             maximumBytes ? std::min(sizeof buffer, *maximumBytes + 1 - result.size()) : sizeof buffer;
-        const auto count = ::read(fd.get(), buffer, wanted);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot read file", file, errno);
-        }
+        const auto count = retryingInterruptions([&] { return ::read(fd.get(), buffer, wanted); });
+        if (count < 0) fail("Cannot read file", file, errno);
         if (count == 0) break;
         result.append(buffer, static_cast<std::size_t>(count));
         if (maximumBytes && result.size() > *maximumBytes) fail("Cannot read file", file, EFBIG);

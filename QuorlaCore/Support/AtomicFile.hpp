@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,16 @@ std::optional<int> ownDescriptor(const std::filesystem::path& file);
 // The descriptor `file` names, as ownDescriptor, when it is not open: a file the process opens later may take
 // its number, so an output named so is refused before anything is opened.
 std::optional<int> closedOwnDescriptor(const std::filesystem::path& file);
+
+// Makes a system call (one that returns -1 with errno set when it fails) again while a signal interrupts it, at
+// most a hundred times in a row, since signals that never stop coming must not keep it going; its last result.
+template <class Call>
+auto retryingInterruptions(Call call) {
+    for (int tries = 1;; ++tries) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR || tries == 100) return result;
+    }
+}
 
 // Takes an exclusive flock on `fd` unless another holds one. Returns 0 once it holds it, EWOULDBLOCK when another
 // holds it, or the error that stops it from locking at all (ENOLCK where the file system refuses locks: no other

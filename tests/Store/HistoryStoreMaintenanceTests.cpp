@@ -221,10 +221,7 @@ TEST_F(MaintenanceTest, ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy) {
     char* arguments[] = {self.data(), filter.data(), nullptr};
     auto added = test::faultInjectionEnvironment("flock=ENOLCK");
     added.push_back(std::string(kBackupVariable) + "=" + backup.string());
-    std::vector<char*> environment;
-    for (auto& variable : added) environment.push_back(variable.data());
-    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-    environment.push_back(nullptr);
+    test::ChildEnvironment environment(std::move(added));
     pid_t child = -1;
     ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
     int status = 0;

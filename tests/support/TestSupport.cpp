@@ -1,10 +1,12 @@
 #include "support/TestSupport.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace quorla::test {
 
@@ -29,6 +31,17 @@ std::filesystem::path faultInjectionLibrary() { return buildDirectory() / "bin/l
 
 std::vector<std::string> faultInjectionEnvironment(std::string_view rules) {
     return {"LD_PRELOAD=" + faultInjectionLibrary().string(), "ORVANEL_FAULTS=" + std::string(rules)};
+}
+
+ChildEnvironment::ChildEnvironment(std::vector<std::string> added) : entries_(std::move(added)) {
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
+    const auto ownEntries = entries_.size();
+    for (char** variable = environ; *variable; ++variable)
+        if (std::none_of(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(ownEntries),
+                         [&](const std::string& entry) { return nameOf(entry) == nameOf(*variable); }))
+            entries_.emplace_back(*variable);
+    for (auto& entry : entries_) pointers_.push_back(entry.data());
+    pointers_.push_back(nullptr);
 }
 std::filesystem::path sourceDirectory() { return ORVANEL_SOURCE_DIR; }
 

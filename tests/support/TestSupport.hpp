@@ -37,6 +37,18 @@ std::filesystem::path sourceDirectory();
 std::filesystem::path faultInjectionLibrary();
 std::vector<std::string> faultInjectionEnvironment(std::string_view rules);
 
+// The environment of a process the test starts, as posix_spawn takes it: this process's, with `added`
+// ("NAME=value") in place of any entries of the same names.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(std::vector<std::string> added);
+    char** data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);
 // The SQL text of a whole database, as the sqlite3 shell dumps it.

@@ -240,15 +240,12 @@ std::vector<std::string> historiesOf(const std::vector<quorla::Asset>& assets) {
 }
 
 // Starts a start-up over root's "data" and "legacy" folders in a process of its own, printing to `output`, with
-// `added` ("NAME=value") in its environment besides this process's.
+// `added` ("NAME=value") in its environment.
 pid_t spawnStartUp(const std::filesystem::path& root, const std::filesystem::path& seed,
                    const std::filesystem::path& output, std::vector<std::string> added = {}) {
     std::string program = MODEL_START_UP, data = root / "data", legacy = root / "legacy", seedFile = seed;
     char* arguments[] = {program.data(), data.data(), legacy.data(), seedFile.data(), nullptr};
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-    for (auto& variable : added) environment.push_back(variable.data());
-    environment.push_back(nullptr);
+    quorla::test::ChildEnvironment environment(std::move(added));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -778,10 +775,7 @@ pid_t spawnStarSaver(const std::filesystem::path& folder, const std::string& pre
     added.insert(added.end(), {std::string(kStarsVariable) + "=" + prefix,
                                std::string(kStarCountVariable) + "=" + std::to_string(count),
                                std::string(kFolderVariable) + "=" + folder.string()});
-    std::vector<char*> environment;
-    for (auto& variable : added) environment.push_back(variable.data());
-    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
-    environment.push_back(nullptr);
+    quorla::test::ChildEnvironment environment(std::move(added));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
