@@ -4,9 +4,10 @@
 #include "Models/ChartPatternModel.hpp"
 #include "Models/CountText.hpp"
 #include "Models/FileChooser.hpp"
+#include "Models/SaveFile.hpp"
 #include "Models/ScreenResultsCsv.hpp"
 
-#include <QSaveFile>
+#include "Store/DataError.hpp"
 
 #include <algorithm>
 
@@ -23,11 +24,10 @@ bool AppModel::writeChosenFile(const std::string& defaultName, const std::string
     if (!environment_.fileChooser) return false;
     const auto destination = environment_.fileChooser->chooseSaveFile(defaultName, {"Comma-separated text (*.csv)"});
     if (!destination) return false;
-    QSaveFile file(QString::fromStdString(destination->string()));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        setError(file.errorString().toStdString());
+    try {
+        saveFile(*destination, text);
+    } catch (const quorla::DataError& failure) {
+        setError(failure.what());
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "Models/SharedHistorySync.hpp"
 
+#include "Models/SaveFile.hpp"
+
 #include "Acquisition/ZervClient.hpp"
 #include "Acquisition/ZervNetworkError.hpp"
 #include "Store/BundledHistoryIdentity.hpp"
@@ -9,7 +11,6 @@
 #include "Store/SharedHistoryTransfer.hpp"
 #include "Store/StablecoinPolicy.hpp"
 
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 
@@ -40,14 +41,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-void writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    QSaveFile out(QString::fromStdString(file.string()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                                               static_cast<qint64>(bytes.size()) ||
-        !out.commit())
-        throw quorla::DataError::invalid(out.errorString().toStdString());
-}
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -218,7 +211,7 @@ SharedSyncOutcome runSharedSync(quorla::ZervClient& client, quorla::HistoryStore
                     const auto& [download, entry] = snapshots[i];
                     const auto body = client.download(*download.url, static_cast<std::size_t>(download.bytes), stop);
                     entry.decodeHistory(body); // size, digest and contents, before the file takes its name
-                    writeAtomically(folder.path() / entry.revision, body);
+                    saveFile(folder.path() / entry.revision, body);
                 }));
             }
             std::exception_ptr failure;

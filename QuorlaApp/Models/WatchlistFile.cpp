@@ -1,10 +1,10 @@
 #include "Models/WatchlistFile.hpp"
 
+#include "Models/SaveFile.hpp"
 #include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
 #include <QDateTime>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <chrono>
@@ -84,14 +84,6 @@ void setAside(const std::filesystem::path& folder) {
                                             std::make_error_code(std::errc::file_exists));
 }
 
-void writeWatchlist(const std::filesystem::path& folder, const std::set<std::string>& ids) {
-    const auto bytes = quorla::Json(ids).dump();
-    QSaveFile out(QString::fromStdString(watchlistFile(folder).string()));
-    if (!out.open(QIODevice::WriteOnly)) throw std::runtime_error(out.errorString().toStdString());
-    out.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (!out.commit()) throw std::runtime_error(out.errorString().toStdString());
-}
-
 } // namespace
 
 std::optional<std::set<std::string>> readWatchlistFile(const std::filesystem::path& folder) {
@@ -117,7 +109,7 @@ std::set<std::string> saveStarChange(const std::filesystem::path& folder, const 
         ids.insert(id);
     else
         ids.erase(id);
-    writeWatchlist(folder, ids);
+    saveFile(watchlistFile(folder), quorla::Json(ids).dump());
     return ids;
 }
 

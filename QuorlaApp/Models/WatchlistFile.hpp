@@ -15,7 +15,7 @@ std::optional<std::set<std::string>> readWatchlistFile(const std::filesystem::pa
 // folder each write the file, so the change is applied to what the file holds, read under an flock that
 // every change takes. A file that cannot be decoded is kept beside it as "watchlist.unreadable-<time>.json"
 // ("-2", "-3" after the time for more within one second), and the ids the window shows take its place. Failures
-// throw and leave the file as it was; so does a file that cannot be read.
+// throw, naming the file they concern, and leave the file as it was; so does a file that cannot be read.
 std::set<std::string> saveStarChange(const std::filesystem::path& folder, const std::string& id, bool starred,
                                      const std::set<std::string>& shown);
 

@@ -1,13 +1,14 @@
 // Writes the desktop icons of the application, drawn from its logo the way the window shows it:
 // hicolor PNGs at the usual sizes and a scalable SVG holding the largest.
 #include "Widgets/BrandLogo.hpp"
+#include "Widgets/PngFile.hpp"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
+#include "Support/AtomicFile.hpp"
+
 #include <QImage>
 #include <QPainter>
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -20,10 +21,17 @@ QImage icon(const QImage& logo, int side) {
     return image;
 }
 
+// Whole or not at all, as every file the program saves; a failure says which file and why.
 bool write(const QString& file, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    const std::filesystem::path path = file.toStdString();
+    try {
+        std::filesystem::create_directories(path.parent_path());
+        quorla::writeFileAtomically(path, orvanel::PngFile::bytes(bytes));
+    } catch (const std::filesystem::filesystem_error& failure) {
+        std::cerr << failure.what() << "\n";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -42,10 +50,11 @@ int main(int argc, char** argv) {
     const QString name = QString::fromLocal8Bit(argv[3]);
     QByteArray largest;
     for (const int side : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        icon(logo, side).save(&buffer, "PNG");
+        const QByteArray png = orvanel::PngFile::encode(icon(logo, side));
+        if (png.isEmpty()) {
+            std::cerr << "Cannot encode the " << side << " pixel icon\n";
+            return 1;
+        }
         const auto size = QString::number(side);
         if (!write(root + "/" + size + "x" + size + "/apps/" + name + ".png", png)) return 1;
         largest = png;

@@ -1,10 +1,13 @@
 #include "Shell/ChartShareSheet.hpp"
 
 #include "Models/FileChooser.hpp"
+#include "Models/SaveFile.hpp"
 #include "Models/SavedFileText.hpp"
 #include "Widgets/DetailLabel.hpp"
+#include "Widgets/PngFile.hpp"
 #include "Widgets/SystemColors.hpp"
 
+#include "Store/DataError.hpp"
 #include "Support/UnicodeText.hpp"
 
 #include <QClipboard>
@@ -16,7 +19,6 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace orvanel {
@@ -87,7 +89,10 @@ ChartShareSheet::ChartShareSheet(ChartShareSnapshot snapshot, ChartShareServices
     buttons->addStretch(1);
     buttons->addWidget(copyAndOpen_);
     stack->addLayout(buttons);
-    status_ = new DetailLabel({}, 11, QFont::Normal, Palette::muted, this);
+    auto* status = new DetailLabel({}, 11, QFont::Normal, Palette::muted, this);
+    // A failure names the file, whose path may be longer than the sheet is wide.
+    status->setWrapping(true);
+    status_ = status;
     stack->addWidget(status_);
 
     connect(save_, &QAbstractButton::clicked, this, &ChartShareSheet::save);
@@ -121,14 +126,15 @@ void ChartShareSheet::save() {
     // "Chart.PNG" is already a PNG file name.
     if (QString::fromStdString(chosen->extension().string()).compare(QStringLiteral(".png"), Qt::CaseInsensitive) != 0)
         chosen->replace_filename(chosen->filename().string() + ".png");
-    QSaveFile file(QString::fromStdString(chosen->string()));
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(snapshot_.png) == snapshot_.png.size() &&
-                       file.commit();
-    if (saved)
-        setMessage(QString::fromStdString(savedFileText("Chart saved", *chosen)) + QLatin1Char('.'),
-                   QString::fromStdString(chosen->string()));
-    else
-        setMessage(QStringLiteral("Could not save the chart. Choose a writable folder."));
+    try {
+        saveFile(*chosen, PngFile::bytes(snapshot_.png));
+    } catch (const quorla::DataError& failure) {
+        setMessage(QStringLiteral("Could not save the chart. Choose a writable folder. ") +
+                   QString::fromUtf8(failure.what()) + QLatin1Char('.'));
+        return;
+    }
+    setMessage(QString::fromStdString(savedFileText("Chart saved", *chosen)) + QLatin1Char('.'),
+               QString::fromStdString(chosen->string()));
 }
 
 bool ChartShareSheet::copy() {

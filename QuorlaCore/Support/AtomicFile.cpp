@@ -58,17 +58,6 @@ private:
     int fd_;
 };
 
-// Writes all of `size` bytes; returns 0 or the error number.
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const auto written = retryingInterruptions([&] { return ::write(fd, data, size); });
-        if (written < 0) return errno;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 // Whether `fd` is still the file named `path`: a cleaner that took the lock first has unlinked it.
 bool stillNamed(int fd, const std::filesystem::path& path) {
     struct stat opened {}, named {};
@@ -93,6 +82,16 @@ constexpr auto kFolderLockWait = std::chrono::seconds(5);
 constexpr int kCreationTries = 100;
 
 } // namespace
+
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const auto written = retryingInterruptions([&] { return ::write(fd, data, size); });
+        if (written < 0) return errno;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
 
 int lockIfFree(int fd) {
     return flockRetryingInterruptions(fd, LOCK_EX | LOCK_NB);

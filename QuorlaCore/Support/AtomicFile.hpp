@@ -82,6 +82,10 @@ auto retryingInterruptions(Call call) {
     }
 }
 
+// Writes all of `size` bytes to `fd`, going on after a short write or an interrupting signal; 0, or the error
+// that stopped it.
+int writeAll(int fd, const char* data, std::size_t size);
+
 // Takes an exclusive flock on `fd` unless another holds one. Returns 0 once it holds it, EWOULDBLOCK when another
 // holds it, or the error that stops it from locking at all (ENOLCK where the file system refuses locks: no other
 // process can hold one there either, so a caller goes on unguarded, as the only one). An interrupted call is

@@ -1,14 +1,21 @@
 #include "Support/CurlHttpClient.hpp"
 
+#include "Support/AtomicFile.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorla {
 namespace {
@@ -76,14 +83,27 @@ Address checkedAddress(const std::string& url) {
     return address;
 }
 
+// The file a download streams into, written through its descriptor so that each write's failure and its reason
+// reach the caller.
+struct DownloadFile {
+    const std::filesystem::path& path;
+    int fd = -1;
+    int error = 0; // why a write failed
+
+    // What the user is told when the system's `reason` stopped the file from being `what` ("created", "written").
+    std::string failure(const char* what, int reason) const {
+        return "The download file \u201c" + path.string() + "\u201d cannot be " + what + " (" +
+               std::generic_category().message(reason) + ")";
+    }
+};
+
 // One transfer's state, shared with libcurl's callbacks.
 struct Transfer {
     std::size_t limit = 0;
     std::size_t received = 0;
     bool overLimit = false;
-    bool writeFailed = false;
     std::string* body = nullptr;
-    std::FILE* file = nullptr;
+    DownloadFile* file = nullptr;
     std::vector<HttpHeader>* headers = nullptr;
     CancellationToken token;
 };
@@ -97,8 +117,8 @@ size_t receiveBody(char* data, size_t size, size_t count, void* user) {
     }
     transfer.received += length;
     if (transfer.file) {
-        if (std::fwrite(data, 1, length, transfer.file) != length) {
-            transfer.writeFailed = true;
+        if (const int error = writeAll(transfer.file->fd, data, length)) {
+            transfer.file->error = error;
             return 0;
         }
     } else {
@@ -173,7 +193,7 @@ std::string transportMessage(CURLcode code, const char* buffer, const Address& a
     return std::string(detail);
 }
 
-HttpResponse perform(const HttpRequest& request, std::string* body, std::FILE* file, CancellationToken token,
+HttpResponse perform(const HttpRequest& request, std::string* body, DownloadFile* file, CancellationToken token,
                      const std::optional<std::filesystem::path>& caFile) {
     const Address address = checkedAddress(request.url);
     if (token.stop_requested()) throw CancellationError();
@@ -248,7 +268,7 @@ HttpResponse perform(const HttpRequest& request, std::string* body, std::FILE* f
             throw HttpError(HttpError::Kind::tooLarge, "The server's reply is larger than the " +
                                                            std::to_string(request.maximumBytes) +
                                                            " bytes allowed.");
-        if (transfer.writeFailed) throw HttpError(HttpError::Kind::transport, "Cannot write the download to disk.");
+        if (file && file->error) throw HttpError(HttpError::Kind::transport, file->failure("written", file->error));
         if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpError::Kind::timedOut, "The request timed out.");
         throw HttpError(HttpError::Kind::transport, transportMessage(code, errorBuffer, address));
     }
@@ -282,22 +302,18 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request, CancellationToken 
 
 HttpResponse CurlHttpClient::download(const HttpRequest& request, const std::filesystem::path& destination,
                                       CancellationToken token) {
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(destination.c_str(), "wb"));
-    if (!file) throw HttpError(HttpError::Kind::transport, "Cannot create the download file.");
+    DownloadFile file{destination, ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+    if (file.fd < 0) throw HttpError(HttpError::Kind::transport, file.failure("created", errno));
     auto removeDestination = [&] {
-        file.reset();
+        if (file.fd >= 0) ::close(std::exchange(file.fd, -1));
         std::error_code ignored;
         std::filesystem::remove(destination, ignored);
     };
     try {
-        HttpResponse response = perform(request, nullptr, file.get(), token, options_.caFile);
-        if (std::fclose(file.release()) != 0) {
-            removeDestination();
-            throw HttpError(HttpError::Kind::transport, "Cannot write the download to disk.");
-        }
+        HttpResponse response = perform(request, nullptr, &file, token, options_.caFile);
+        // A file system may report a failed write only when the file closes (NFS, a full quota).
+        if (::close(std::exchange(file.fd, -1)) != 0)
+            throw HttpError(HttpError::Kind::transport, file.failure("written", errno));
         return response;
     } catch (...) {
         removeDestination();

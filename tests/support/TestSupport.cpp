@@ -1,11 +1,19 @@
 #include "support/TestSupport.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorla::test {
@@ -33,6 +41,12 @@ std::vector<std::string> faultInjectionEnvironment(std::string_view rules) {
     return {"LD_PRELOAD=" + faultInjectionLibrary().string(), "ORVANEL_FAULTS=" + std::string(rules)};
 }
 
+void injectFaults(const char* rules) {
+    const auto set = reinterpret_cast<void (*)(const char*)>(::dlsym(RTLD_DEFAULT, "orvanel_faults_set"));
+    if (!set) throw std::runtime_error("The fault library is not loaded into this process");
+    set(rules);
+}
+
 ChildEnvironment::ChildEnvironment(std::vector<std::string> added) : entries_(std::move(added)) {
     const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=') + 1); };
     const auto ownEntries = entries_.size();
@@ -44,6 +58,31 @@ ChildEnvironment::ChildEnvironment(std::vector<std::string> added) : entries_(st
     pointers_.push_back(nullptr);
 }
 std::filesystem::path sourceDirectory() { return ORVANEL_SOURCE_DIR; }
+
+pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path& output,
+                    const std::filesystem::path& errors) {
+    // Spawned, not forked, which the thread sanitizer follows.
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    ChildEnvironment environment(std::move(added));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("Cannot start " + self + ": " + std::strerror(failed));
+    return child;
+}
+
+int exitStatus(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream stream(file, std::ios::binary);

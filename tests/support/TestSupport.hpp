@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ std::filesystem::path sourceDirectory();
 // environment entries "LD_PRELOAD=<library>" and "ORVANEL_FAULTS=<rules>" for such a process.
 std::filesystem::path faultInjectionLibrary();
 std::vector<std::string> faultInjectionEnvironment(std::string_view rules);
+// Gives the fault library preloaded into this process `rules` from now on, so that a child fails only the calls
+// of the step it is testing; throws where the library is not preloaded.
+void injectFaults(const char* rules);
 
 // The environment of a process the test starts, as posix_spawn takes it: this process's, with `added`
 // ("NAME=value") in place of any entries of the same names.
@@ -48,6 +52,16 @@ private:
     std::vector<std::string> entries_;
     std::vector<char*> pointers_;
 };
+
+// Runs the current test again in a process of its own, for what reaches only another process (a preloaded fault
+// library, a user of its own): this program with the test's filter and `added` ("NAME=value") in its environment,
+// its standard output and error sent to the files `output` and `errors`. The test tells that it is the child by a
+// variable of `added`, does its part there and exits.
+pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path& output,
+                    const std::filesystem::path& errors);
+
+// The status a child process ended with; -1 when it did not end by itself.
+int exitStatus(pid_t child);
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);

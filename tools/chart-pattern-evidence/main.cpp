@@ -16,10 +16,10 @@
 #include "Store/DataError.hpp"
 #include "Store/Dates.hpp"
 #include "Store/StablecoinPolicy.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -134,9 +134,7 @@ int main(int argc, char** argv) {
                                       options.minimumQuality,
                                       TechnicalPatternReplay::summarize(outcomes),
                                       limitations(assets)};
-        std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-        out << OrderedJson(evidence).dump(2) << '\n';
-        if (!out) throw DataError::invalid("Cannot write " + options.output.string());
+        writeFileAtomically(options.output, OrderedJson(evidence).dump(2) + '\n');
         std::cout << "Wrote " << evidence.metrics.size() << " metrics from " << outcomes.size() << " outcomes of "
                   << assets.size() << " histories to " << options.output.string() << "\n";
         return 0;

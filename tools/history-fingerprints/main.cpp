@@ -6,9 +6,9 @@
 #include "Store/BundledHistoryIdentity.hpp"
 #include "Store/DataError.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Support/AtomicFile.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -36,18 +36,6 @@ Options parse(int argc, char** argv) {
     return options;
 }
 
-// Written beside the output and renamed over it, so a failed run never leaves half a resource.
-void writeAtomically(const std::filesystem::path& output, const std::string& contents) {
-    auto temporary = output;
-    temporary += ".tmp";
-    {
-        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-        stream << contents;
-        if (!stream.flush()) throw DataError::invalid("Cannot write " + temporary.string());
-    }
-    std::filesystem::rename(temporary, output);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,7 +47,8 @@ int main(int argc, char** argv) {
         const HistoryStore seed(options.seed, true);
         const auto assets = seed.allAssets();
         const auto fingerprints = BundledHistoryIdentity::fingerprintsOf(assets);
-        writeAtomically(options.output, Json(fingerprints).dump(2) + "\n");
+        // Whole or not at all: a failed run never leaves half a resource.
+        writeFileAtomically(options.output, Json(fingerprints).dump(2) + "\n");
         std::cout << "Wrote " << fingerprints.size() << " fingerprints to " << options.output.string() << "\n";
         return 0;
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "Store/DataError.hpp"
 #include "Store/ImportLease.hpp"
 #include "Support/Json.hpp"
+#include "support/LoopbackBackend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -767,32 +768,13 @@ void saveStarsAsAChild() {
 // Starts a star saver over `folder` with `added` in its environment, its standard error sent to `errors`.
 pid_t spawnStarSaver(const std::filesystem::path& folder, const std::string& prefix, int count,
                      std::vector<std::string> added, const std::filesystem::path& errors) {
-    // Spawned, not forked by Qt, which the thread sanitizer follows.
-    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-    char* arguments[] = {self.data(), filter.data(), nullptr};
     added.insert(added.end(), {std::string(kStarsVariable) + "=" + prefix,
                                std::string(kStarCountVariable) + "=" + std::to_string(count),
                                std::string(kFolderVariable) + "=" + folder.string()});
-    quorla::test::ChildEnvironment environment(std::move(added));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = -1;
-    const int failed = ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error("Cannot start " + self + ": " + std::strerror(failed));
-    return child;
+    return quorla::test::spawnThisTest(std::move(added), "/dev/null", errors);
 }
 
-// The status a child process ended with; -1 when it did not end by itself.
-int exitStatus(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+using quorla::test::exitStatus;
 
 // Two processes star rows at the same moment, each through its own read, change and write of the file.
 TEST(AppModelStartup, StarsSavedByTwoProcessesAtOnceAreAllKept) {
@@ -843,6 +825,123 @@ TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBe
                             : "");
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_FALSE(entry.path().filename().string().starts_with("watchlist.unreadable-")) << entry.path();
+    }
+}
+
+// ---- Saves that the system fails ----
+
+// A save of the window over what an earlier one left, with one call under it failed by the system: the earlier file
+// keeps its contents, the window names the file it could not write and says why, and a star it could not save gives
+// way to the stars the file holds. Each row runs in a process of its own, which fails the calls during the save alone.
+TEST(AppModelStartup, ASaveThatTheSystemFailsKeepsTheEarlierFileAndSaysWhy) {
+    enum class Save { star, csv, sharedHistory };
+    const struct {
+        const char* name;
+        Save save;
+        const char* faults;
+        std::string file; // in the row's folder: the file named, or the beginning of a temporary's name
+        std::string reason;
+    } rows[] = {
+        {"a star on a full disk", Save::star, "write:*/data/*=ENOSPC", "data/watchlist.json", "No space left on device"},
+        {"a star whose flush fails", Save::star, "fsync:*/data/*=EIO", "data/watchlist.json", "Input/output error"},
+        {"a star that cannot take its name", Save::star, "rename:*/data/*=EIO", "data/watchlist.json",
+         "Input/output error"},
+        {"an export on a full disk", Save::csv, "write:*/export/*=ENOSPC", "export/screen.csv", "No space left on device"},
+        {"an export whose flush fails", Save::csv, "fsync:*/export/*=EIO", "export/screen.csv", "Input/output error"},
+        {"an export that cannot take its name", Save::csv, "rename:*/export/*=EIO", "export/screen.csv",
+         "Input/output error"},
+        {"shared history on a full disk", Save::sharedHistory, "write:*/zerv-sync-*/*=ENOSPC", "tmp/zerv-sync-",
+         "No space left on device"},
+        {"shared history whose flush fails", Save::sharedHistory, "fsync:*/zerv-sync-*/*=EIO", "tmp/zerv-sync-",
+         "Input/output error"},
+        {"shared history that cannot take its name", Save::sharedHistory, "rename:*/zerv-sync-*/*=EIO",
+         "tmp/zerv-sync-", "Input/output error"},
+        {"a shared download on a full disk", Save::sharedHistory, "write:*/zerv-object-*=ENOSPC", "tmp/zerv-object-",
+         "No space left on device"},
+    };
+    constexpr const char* kSaveRowVariable = "ORVANEL_SAVE_TEST_ROW";
+    constexpr const char* kSaveFolderVariable = "ORVANEL_SAVE_TEST_FOLDER";
+    const std::set<std::string> earlierStars = {"Stocks:EARLIER"};
+    const std::string earlierCsv = "an earlier export\n";
+
+    if (const char* index = std::getenv(kSaveRowVariable)) {
+        // The child: a window over the row's folder makes the row's save while the system fails its call.
+        const auto& row = rows[std::atoi(index)];
+        const std::filesystem::path folder = std::getenv(kSaveFolderVariable);
+        std::optional<quorla::test::LoopbackBackend> backend;
+        if (row.save == Save::sharedHistory) backend.emplace().publish(makeAsset(AssetClass::stocks, "SHARED", {1, 2}));
+        auto environment = test::testEnvironment(folder);
+        environment.schedulerDisabled = true;
+        test::FakeChooser chooser;
+        chooser.next = folder / "export/screen.csv";
+        environment.fileChooser = &chooser;
+        const auto model = startModel(environment);
+        EXPECT_TRUE(waitUntil([&] { return !model->busy(); }));
+        quorla::test::injectFaults(row.faults);
+        switch (row.save) {
+        case Save::star:
+            model->toggleStar("Stocks:NEW");
+            break;
+        case Save::csv:
+            model->exportResults();
+            break;
+        case Save::sharedHistory:
+            model->syncSharedData(backend->client(), AppModel::SharedSyncRequest::user);
+            EXPECT_TRUE(waitUntil([&] { return !model->sharedSyncing(); }));
+            break;
+        }
+        quorla::test::injectFaults("");
+        // The last line, after what the test framework prints.
+        std::cout << "\n"
+                  << quorla::Json{{"error", model->error().value_or("")},
+                                  {"status", model->status()},
+                                  {"watchlist", model->watchlist()}}
+                         .dump()
+                  << std::flush;
+        // What the model runs in the background has no part in the row.
+        std::_Exit(HasFailure() ? 1 : 0);
+    }
+
+    quorla::test::TempDir root;
+    std::vector<pid_t> children;
+    std::vector<std::string> databases;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto folder = root / rows[i].name;
+        test::writeDatabase(folder / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
+        databases.push_back(quorla::test::databaseDump(folder / "data/history.sqlite"));
+        quorla::test::writeFile(folder / "data/watchlist.json", quorla::Json(earlierStars).dump());
+        quorla::test::writeFile(folder / "export/screen.csv", earlierCsv);
+        std::filesystem::create_directories(folder / "tmp");
+        auto environment = quorla::test::faultInjectionEnvironment("");
+        environment.insert(environment.end(), {std::string(kSaveRowVariable) + "=" + std::to_string(i),
+                                               std::string(kSaveFolderVariable) + "=" + folder.string(),
+                                               "TMPDIR=" + (folder / "tmp").string()});
+        children.push_back(quorla::test::spawnThisTest(environment, folder / "saved.out", folder / "saved.err"));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto folder = root / row.name;
+        ASSERT_EQ(exitStatus(children[i]), 0)
+            << quorla::test::readFile(folder / "saved.out") << quorla::test::readFile(folder / "saved.err");
+        const auto output = quorla::test::readFile(folder / "saved.out");
+        const auto shown = quorla::Json::parse(output.substr(output.rfind('\n') + 1));
+        // A failed shared update shows in the status line; the others alert.
+        const auto said = shown[row.save == Save::sharedHistory ? "status" : "error"].get<std::string>();
+        EXPECT_NE(said.find("\u201c" + (folder / row.file).string()), std::string::npos) << said;
+        EXPECT_NE(said.find("\u201d cannot be written (" + row.reason + ")"), std::string::npos) << said;
+        if (row.save == Save::star) {
+            EXPECT_TRUE(said.starts_with("Could not save watchlist: ")) << said;
+        }
+        EXPECT_FALSE(shown["status"].get<std::string>().starts_with("Exported")) << shown["status"];
+        EXPECT_EQ(shown["watchlist"].get<std::set<std::string>>(), earlierStars);
+        EXPECT_EQ(quorla::test::readFile(folder / "data/watchlist.json"), quorla::Json(earlierStars).dump());
+        EXPECT_EQ(quorla::test::readFile(folder / "export/screen.csv"), earlierCsv);
+        EXPECT_EQ(quorla::test::databaseDump(folder / "data/history.sqlite"), databases[i]);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".tmp-") == std::string::npos && !name.starts_with("zerv-")) << entry.path();
+        }
     }
 }
 

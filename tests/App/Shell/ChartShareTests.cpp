@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 namespace orvanel {
@@ -247,8 +249,60 @@ TEST(ChartShareSheet, SaveAndCancel) {
     EXPECT_EQ(files, (std::set<std::string>{"chart.png", "Chart.PNG", "upper.Png", "chart.jpg.png"}));
     s.chooser.nextSave = s.root / "missing" / "chart.png";
     s.sheet->saveButton()->click();
-    EXPECT_EQ(s.sheet->status(), "Could not save the chart. Choose a writable folder.");
+    EXPECT_EQ(s.sheet->status(), QString::fromStdString("Could not save the chart. Choose a writable folder. The file \u201c" +
+                                                        s.chooser.nextSave->string() +
+                                                        "\u201d cannot be written (No such file or directory)."));
     EXPECT_EQ(s.sheet->statusToolTip(), QString());
+}
+
+// A save over an earlier image with one call under it failed by the system: the earlier image keeps its bytes and the
+// sheet names the file and says why. Each row runs in a process of its own, which fails the calls during the save.
+TEST(ChartShareSheet, ASaveThatTheSystemFailsKeepsTheEarlierImageAndSaysWhy) {
+    const struct {
+        const char* faults;
+        const char* reason;
+    } rows[] = {
+        {"write:*/charts/*=ENOSPC", "No space left on device"},
+        {"fsync:*/charts/*=EIO", "Input/output error"},
+        {"rename:*/charts/*=EIO", "Input/output error"},
+    };
+    constexpr const char* kRowVariable = "ORVANEL_CHART_SAVE_TEST_ROW";
+    constexpr const char* kFolderVariable = "ORVANEL_CHART_SAVE_TEST_FOLDER";
+    const std::string earlier = "an earlier chart";
+    if (const char* index = std::getenv(kRowVariable)) {
+        Sheet s;
+        s.chooser.nextSave = std::filesystem::path(std::getenv(kFolderVariable)) / "chart.png";
+        quorla::test::injectFaults(rows[std::atoi(index)].faults);
+        s.sheet->saveButton()->click();
+        quorla::test::injectFaults("");
+        // The last line, after what the test framework prints.
+        std::cout << "\n" << s.sheet->status().toStdString() << std::flush;
+        std::_Exit(0);
+    }
+    quorla::test::TempDir root;
+    std::vector<pid_t> children;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto folder = root / std::to_string(i) / "charts";
+        quorla::test::writeFile(folder / "chart.png", earlier);
+        auto environment = quorla::test::faultInjectionEnvironment("");
+        environment.insert(environment.end(), {std::string(kRowVariable) + "=" + std::to_string(i),
+                                               std::string(kFolderVariable) + "=" + folder.string()});
+        children.push_back(
+            quorla::test::spawnThisTest(environment, root / (std::to_string(i) + ".out"), root / (std::to_string(i) + ".err")));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].faults);
+        const auto folder = root / std::to_string(i) / "charts";
+        ASSERT_EQ(quorla::test::exitStatus(children[i]), 0) << quorla::test::readFile(root / (std::to_string(i) + ".err"));
+        const auto output = quorla::test::readFile(root / (std::to_string(i) + ".out"));
+        EXPECT_EQ(output.substr(output.rfind('\n') + 1),
+                  "Could not save the chart. Choose a writable folder. The file \u201c" + (folder / "chart.png").string() +
+                      "\u201d cannot be written (" + rows[i].reason + ").");
+        EXPECT_EQ(quorla::test::readFile(folder / "chart.png"), earlier);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+        EXPECT_EQ(names, std::set<std::string>{"chart.png"});
+    }
 }
 
 TEST(ChartShareSheet, CopyAndOpenWithTheEditedText) {
