@@ -1,6 +1,7 @@
 #include "Models/WatchlistFile.hpp"
 
 #include "Models/SaveFile.hpp"
+#include "Store/DataError.hpp"
 #include "Support/AtomicFile.hpp"
 #include "Support/Json.hpp"
 
@@ -26,13 +27,16 @@ class WatchlistLock {
 public:
     explicit WatchlistLock(const std::filesystem::path& folder) {
         const auto file = folder / "watchlist.json.lock";
-        // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive.
-        descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // O_CLOEXEC: a child process must not inherit the descriptor and keep the lock alive. Readable by all, since
+        // windows of other users on this folder (or a run as root) take the same lock.
+        descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (descriptor_ < 0) {
             // An flock asks for no more than reading: a lock file left by another user, or by a run as root, serves.
             const int error = errno;
             descriptor_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (descriptor_ < 0) fail(error);
+            if (descriptor_ < 0)
+                throw quorla::DataError::invalid("The lock file \u201c" + file.string() + "\u201d cannot be opened (" +
+                                                 std::generic_category().message(error) + ")");
         }
         // The window waits here: a holder that never lets go (a stopped process) must not freeze it. Where the
         // file system refuses locks, no other window can hold one either, and the change is saved unguarded.
@@ -46,9 +50,6 @@ public:
     WatchlistLock& operator=(const WatchlistLock&) = delete;
 
 private:
-    // The system's reason alone, as the file writer's errors read.
-    [[noreturn]] static void fail(int error) { throw std::runtime_error(std::generic_category().message(error)); }
-
     int descriptor_ = -1;
 };
 

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -745,16 +746,28 @@ TEST(AppModelStartup, AWatchlistLockedElsewhereFailsTheSaveWithinSeconds) {
 }
 
 // Star saves in a process of their own, for what reaches only another process (its locks, a preloaded fault
-// library): this program again, run with the filter of the test that starts it, which calls saveStarsAsAChild()
-// first. The child stars "<prefix>0" to "<prefix><count - 1>" in the folder's watchlist; a save that fails ends it
-// with status 1 and the failure on standard error.
+// library, a user of its own): this program again, run with the filter of the test that starts it, which calls
+// saveStarsAsAChild() first. The child stars "<prefix>0" to "<prefix><count - 1>" in the folder's watchlist, as the
+// user whose id kUserVariable holds when it is set; a save that fails ends it with status 1 and the failure on
+// standard error.
 constexpr const char* kStarsVariable = "ORVANEL_STARS_TEST_PREFIX";
 constexpr const char* kStarCountVariable = "ORVANEL_STARS_TEST_COUNT";
 constexpr const char* kFolderVariable = "ORVANEL_STARS_TEST_FOLDER";
+constexpr const char* kUserVariable = "ORVANEL_STARS_TEST_USER";
+
+// The user and group "nobody": a user other than root, who runs the tests.
+constexpr uid_t kAnotherUser = 65534;
 
 void saveStarsAsAChild() {
     const char* prefix = std::getenv(kStarsVariable);
     if (!prefix) return;
+    if (const char* user = std::getenv(kUserVariable)) {
+        const auto id = static_cast<uid_t>(std::atoi(user));
+        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+            std::cerr << "Cannot become user " << user << ": " << std::strerror(errno);
+            std::exit(2);
+        }
+    }
     try {
         for (int i = 0; i < std::atoi(std::getenv(kStarCountVariable)); ++i)
             saveStarChange(std::getenv(kFolderVariable), prefix + std::to_string(i), true, {});
@@ -792,37 +805,66 @@ TEST(AppModelStartup, StarsSavedByTwoProcessesAtOnceAreAllKept) {
 }
 
 // Where the file system refuses locks, or the lock file belongs to another user, a star is saved; a watchlist
-// that is there but cannot be read is never written over, and the save says why.
+// that is there but cannot be read is never written over, and the save says why. A lock file that the saver may
+// not even read (as earlier versions made it, for its owner alone) is named in the failure.
 TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBeRead) {
     saveStarsAsAChild();
     quorla::test::TempDir root;
+    // Another user reaches the rows' folders.
+    std::filesystem::permissions(root.path(), std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
     const std::string earlier = R"(["Stocks:EARLIER"])", saved = R"(["Stocks:EARLIER","Stocks:NEW0"])";
+    using Error = std::function<std::string(const std::filesystem::path& folder)>;
+    const auto unreadable = [](int error) -> Error {
+        return [error](const std::filesystem::path& folder) {
+            return "filesystem error: Cannot read file: " + std::generic_category().message(error) + " [" +
+                   (folder / "watchlist.json").string() + "]";
+        };
+    };
+    const Error lockUnopened = [](const std::filesystem::path& folder) {
+        return "The lock file \u201c" + (folder / "watchlist.json.lock").string() +
+               "\u201d cannot be opened (Permission denied)";
+    };
+    // Who made the lock file beside the watchlist; the saver is another user where root made it.
+    enum class Lock { anEarlierSave, rootsSave, rootAlone };
     const struct {
         std::string name;
         std::string faults;
         std::string after;
-        int error = 0; // the reason the save fails with
+        Error error; // what the save fails with
+        Lock lock = Lock::anEarlierSave;
     } rows[] = {
         {"every lock refused", "flock=ENOLCK", saved},
         {"a lock file that cannot be opened for writing", "open-w:*/watchlist.json.lock=EACCES", saved},
-        {"a watchlist that cannot be opened", "open-r:*/watchlist.json=EACCES", earlier, EACCES},
-        {"a watchlist that cannot be read", "read:*/watchlist.json=EIO", earlier, EIO},
+        {"a watchlist that cannot be opened", "open-r:*/watchlist.json=EACCES", earlier, unreadable(EACCES)},
+        {"a watchlist that cannot be read", "read:*/watchlist.json=EIO", earlier, unreadable(EIO)},
+        {"a lock file that root's save made", "", saved, {}, Lock::rootsSave},
+        {"a lock file that root alone may read", "", earlier, lockUnopened, Lock::rootAlone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto folder = root / row.name;
         quorla::test::writeFile(folder / "watchlist.json", earlier);
-        // Left by an earlier save, as one by another user would be.
-        quorla::test::writeFile(folder / "watchlist.json.lock", "");
+        std::vector<std::string> environment = quorla::test::faultInjectionEnvironment(row.faults);
+        switch (row.lock) {
+        case Lock::anEarlierSave:
+            quorla::test::writeFile(folder / "watchlist.json.lock", "");
+            break;
+        case Lock::rootsSave:
+            saveStarChange(folder, "Stocks:EARLIER", true, {});
+            break;
+        case Lock::rootAlone:
+            ASSERT_EQ(::close(::open((folder / "watchlist.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)), 0);
+            break;
+        }
+        if (row.lock != Lock::anEarlierSave) {
+            ASSERT_EQ(::chown(folder.c_str(), kAnotherUser, kAnotherUser), 0);
+            environment.push_back(std::string(kUserVariable) + "=" + std::to_string(kAnotherUser));
+        }
         const auto errors = root / (row.name + ".err");
-        EXPECT_EQ(exitStatus(spawnStarSaver(folder, "Stocks:NEW", 1,
-                                            quorla::test::faultInjectionEnvironment(row.faults), errors)),
-                  row.error ? 1 : 0);
+        EXPECT_EQ(exitStatus(spawnStarSaver(folder, "Stocks:NEW", 1, environment, errors)), row.error ? 1 : 0);
         EXPECT_EQ(quorla::test::readFile(folder / "watchlist.json"), row.after);
-        EXPECT_EQ(quorla::test::readFile(errors),
-                  row.error ? "filesystem error: Cannot read file: " + std::generic_category().message(row.error) +
-                                  " [" + (folder / "watchlist.json").string() + "]"
-                            : "");
+        EXPECT_EQ(quorla::test::readFile(errors), row.error ? row.error(folder) : "");
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_FALSE(entry.path().filename().string().starts_with("watchlist.unreadable-")) << entry.path();
     }
