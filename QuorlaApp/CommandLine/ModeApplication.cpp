@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanel {
@@ -16,19 +15,6 @@ namespace orvanel {
 namespace {
 
 constexpr std::string_view kRuntimePrefix = "orvanel-runtime-";
-
-// This user's runtime folders in `parent` that no running mode holds: what killed runs left.
-void removeAbandonedRuntimeFolders(const std::filesystem::path& parent) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
-        const auto name = entry.path().filename().string();
-        struct stat status {};
-        if (!name.starts_with(kRuntimePrefix) || name.size() != kRuntimePrefix.size() + 6 ||
-            ::lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
-            continue;
-        quorla::removeIfAbandoned(entry.path());
-    }
-}
 
 } // namespace
 
@@ -43,7 +29,8 @@ ModeApplication::RuntimeFolder::RuntimeFolder() {
 }
 
 bool ModeApplication::RuntimeFolder::makeIn(const std::filesystem::path& parent) {
-    removeAbandonedRuntimeFolders(parent);
+    // What killed runs left.
+    quorla::removeAbandonedFolders(parent, kRuntimePrefix);
     // A folder that another run's clean-up removed before this one held it is made again; one that keeps going
     // leaves the mode without a folder of its own rather than making them without end.
     for (int tries = 0; tries < 100; ++tries) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kBuildingFolder = ".first-start";
+// A start that cannot lock the building folder builds in one that mkdtemp makes from this.
+constexpr std::string_view kOwnFolderPrefix = ".first-start-";
 
 [[noreturn]] void fail(const char* what, const fs::path& file, int error) {
     throw fs::filesystem_error(what, file, std::error_code(error, std::generic_category()));
@@ -34,14 +37,6 @@ constexpr const char* kBuildingFolder = ".first-start";
 bool isTaken(const fs::path& name) {
     std::error_code error;
     return fs::exists(fs::symlink_status(name, error));
-}
-
-// Whether this start put the file in its own folder; one that cannot be looked at fails the start.
-bool isStaged(const fs::path& file) {
-    std::error_code error;
-    const bool staged = fs::exists(fs::symlink_status(file, error));
-    if (error && error != std::errc::no_such_file_or_directory) fail("Cannot read", file, error.value());
-    return staged;
 }
 
 // Puts a file, or the names in a folder, on the disk.
@@ -56,37 +51,49 @@ void flush(const fs::path& path) {
 
 std::string quoted(const fs::path& path) { return "\u201c" + path.string() + "\u201d"; }
 
+quorla::DataError cannotSetUp(const fs::path& storage, const fs::path& folder, const std::string& what) {
+    return quorla::DataError::invalid("The data folder " + quoted(storage) + " cannot be set up: " + quoted(folder) +
+                                      " " + what);
+}
+
+std::string because(int error) { return "(" + std::generic_category().message(error) + ")"; }
+
 // The folder a first start builds in, held through an flock on it until it is removed: a second first start
-// waits for it, and whatever is found in it once held was left by a first start that was killed.
+// waits for it, and whatever is found in it once held was left by a first start that was killed. A start that
+// cannot lock it builds in a folder of its own instead, which no other start touches while it lives.
 class BuildingFolder {
 public:
     // Waits up to `wait` while another process holds the folder; nothing once the database is in place.
     static std::optional<BuildingFolder> take(const DataLocations& locations, std::chrono::steady_clock::duration wait) {
         const auto path = locations.storage / kBuildingFolder;
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        const auto refused = [&](const std::string& what) {
-            return quorla::DataError::invalid("The data folder " + quoted(locations.storage) +
-                                              " cannot be set up: " + quoted(path) + " " + what);
+        const auto found = [&] {
+            if (!isTaken(locations.database())) return false;
+            // A first start killed after naming the database left its folder behind.
+            quorla::removeIfAbandoned(path);
+            return true;
         };
-        const auto because = [](int error) { return "(" + std::generic_category().message(error) + ")"; };
+        // Those of first starts that were killed; where locks are refused, they cannot be told from live ones.
+        quorla::removeAbandonedFolders(locations.storage, kOwnFolderPrefix);
+        if (found()) return std::nullopt;
+        // Whether locks work is learnt on a folder no other start knows of, so that where they are refused a start
+        // never makes or clears the shared one, which another start may be filling.
+        auto [own, ownHeld] = makeOwn(locations.storage);
+        if (!ownHeld) return std::move(own);
         // Each round after the first follows another start-up that removed the folder meanwhile, or a call
         // interrupted by a signal; a few of them is all there can be, so anything more is a fault to report.
         for (int round = 0;; ++round) {
             const bool mayRetry = round < kMaxRounds && std::chrono::steady_clock::now() < deadline;
-            if (isTaken(locations.database())) {
-                // A first start killed after naming the database left its folder behind.
-                quorla::removeIfAbandoned(path);
-                return std::nullopt;
-            }
+            if (found()) return std::nullopt;
             if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
                 if (errno == EINTR && mayRetry) continue;
-                throw refused("cannot be created " + because(errno));
+                throw cannotSetUp(locations.storage, path, "cannot be created " + because(errno));
             }
             const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) {
                 // Removed by a first start that has just finished.
                 if ((errno == ENOENT || errno == EINTR) && mayRetry) continue;
-                throw refused("cannot be opened " + because(errno));
+                throw cannotSetUp(locations.storage, path, "cannot be opened " + because(errno));
             }
             // A holder that never finishes (a stopped process) must not hold this start-up for good.
             const int locked = quorla::lockWithin(fd, std::max(deadline - std::chrono::steady_clock::now(),
@@ -96,13 +103,18 @@ public:
                 throw quorla::DataError::invalid("Another start-up is still setting up the data folder " +
                                                  quoted(locations.storage));
             }
-            // Any other error is a file system that refuses locks: no other start-up can hold the folder there
-            // either, so this one goes on as the only one.
+            if (locked != 0) {
+                // Refused here although its own folder's lock was not: locking again could wait for a holder
+                // without a bound, so this start builds on its own, leaving the folder to whoever holds it.
+                ::close(fd);
+                quorla::removeIfAbandoned(path);
+                return std::move(own);
+            }
             // The holder removes the folder before it lets go, so one that is no longer named means: look again.
-            if (!quorla::holdsAsItsOwn(fd, path)) {
+            if (!quorla::stillNamed(fd, path)) {
                 ::close(fd);
                 if (mayRetry) continue;
-                throw refused("keeps being removed");
+                throw cannotSetUp(locations.storage, path, "keeps being removed");
             }
             BuildingFolder held(path, fd);
             if (isTaken(locations.database())) return std::nullopt;
@@ -128,6 +140,29 @@ private:
     static constexpr int kMaxRounds = 100;
 
     BuildingFolder(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+    // A new folder of this start's own, with whether it holds it through an flock (false where locks are refused:
+    // nothing but this start knows its name, so it still goes untouched until this start ends).
+    static std::pair<BuildingFolder, bool> makeOwn(const fs::path& storage) {
+        const auto pattern = storage / (std::string(kOwnFolderPrefix) + "XXXXXX");
+        for (int round = 0;; ++round) {
+            auto name = pattern.string();
+            if (!::mkdtemp(name.data())) throw cannotSetUp(storage, pattern, "cannot be created " + because(errno));
+            const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                ::rmdir(name.c_str());
+                // Removed by another start's clean-up first, or interrupted.
+                if ((error == ENOENT || error == EINTR) && round < kMaxRounds) continue;
+                throw cannotSetUp(storage, name, "cannot be opened " + because(error));
+            }
+            // Only another start's clean-up, about to remove it, can hold a folder just made, or have removed it.
+            const int locked = quorla::lockIfFree(fd);
+            if (locked != EWOULDBLOCK && quorla::stillNamed(fd, name)) return {BuildingFolder(name, fd), locked == 0};
+            ::close(fd);
+            if (round == kMaxRounds) throw cannotSetUp(storage, name, "keeps being removed");
+        }
+    }
 
     // Whatever a first start that was killed, or could not remove it, left in the folder.
     void clear() const {
@@ -181,14 +216,19 @@ FirstStart::Database FirstStart::ensureDatabase(const DataLocations& locations, 
     const auto building = BuildingFolder::take(locations, wait);
     if (!building) return Database::found;
     const auto built = building->path() / "history.sqlite";
-    const bool copied = copyLegacyFiles(locations, building->path());
-    // The older files take their names before the database does: until it has, every start copies them again.
-    // Nothing else in the building folder (a journal that could not be removed) is the user's.
-    for (const char* name : kOlderFolderFiles)
-        if (const auto staged = building->path() / name; isStaged(staged)) placeOlderFile(staged, locations.storage / name);
-    if (!copied) buildFromSeed(built, seed, locations.storage / "history.json");
+    const auto copied = copyLegacyFiles(locations, building->path());
+    // Every start, whether it holds the shared folder or builds in its own, gives each older file it copied its
+    // name (or finds the name taken, by the user's file or another start's identical copy) before it names the
+    // database, and no start takes a name away. So whichever start names the database, the older files have
+    // theirs by then, and a start that finds the database finds them too; until then, every start copies them
+    // again. A copy gone from the building folder fails the start rather than be left out.
+    if (copied)
+        for (const auto& name : *copied) placeOlderFile(building->path() / name, locations.storage / name);
+    else
+        buildFromSeed(built, seed, locations.storage / "history.json");
     settle(built);
-    // Only something other than a start-up can have made one meanwhile; it stays, and this one is dropped.
+    // Another start that could not lock, or something other than a start-up, made one meanwhile; it stays, and
+    // this one is dropped.
     if (!quorla::renameWithoutReplacing(built, locations.database())) return Database::found;
     flush(locations.storage);
     return copied ? Database::copiedFromOlderFolder : Database::builtFromSeed;

@@ -13,7 +13,9 @@ namespace orvanel {
 // files have taken theirs, so a start ended at any moment leaves all of it or none, and the next start
 // begins again from the seed and the older files, which are kept. The building folder is held through an
 // flock for the whole step, so that a second first start over the same directory, in this process or
-// another, waits for the first and then finds the database.
+// another, waits for the first and then finds the database. Where the file system refuses that lock, each first
+// start builds in a folder of its own, and every name in the directory is given without replacing what has it:
+// first starts at once then each end with the database one of them named, beside the older files.
 class FirstStart {
 public:
     // Where the database that start-up opens came from.

@@ -58,13 +58,15 @@ void copyOlderDatabase(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-bool copyLegacyFiles(const DataLocations& locations, const std::filesystem::path& staging) {
+std::optional<std::vector<std::string>> copyLegacyFiles(const DataLocations& locations,
+                                                        const std::filesystem::path& staging) {
     std::error_code error;
-    if (fs::equivalent(locations.storage, locations.legacy, error)) return false;
+    if (fs::equivalent(locations.storage, locations.legacy, error)) return std::nullopt;
     const auto legacyDatabase = locations.legacy / "history.sqlite";
-    if (!holds(legacyDatabase)) return false;
+    if (!holds(legacyDatabase)) return std::nullopt;
 
     copyOlderDatabase(legacyDatabase, staging / "history.sqlite");
+    std::vector<std::string> copied;
     for (const char* name : kOlderFolderFiles) {
         const auto from = locations.legacy / name;
         if (!holds(from)) continue;
@@ -75,8 +77,9 @@ bool copyLegacyFiles(const DataLocations& locations, const std::filesystem::path
             throw quorla::DataError::invalid("The older file \u201c" + from.string() + "\u201d could not be copied (" +
                                              failure.code().message() + ")");
         }
+        copied.emplace_back(name);
     }
-    return true;
+    return copied;
 }
 
 void importLegacyHistory(quorla::HistoryStore& store, const std::filesystem::path& file) {

@@ -39,7 +39,9 @@ int userVersion(const SqliteConnection& connection) {
 } // namespace
 
 void prepare(const SqliteConnection& connection) {
-    connection.execute("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // Start-ups that open a database without a log at once each switch it, and SQLite refuses all but one at once.
+    connection.executeRetryingDeadlocks("PRAGMA journal_mode=WAL");
+    connection.execute("PRAGMA foreign_keys=ON");
     const int version = userVersion(connection);
     if (version > kCurrentVersion) throw DataError::invalid("This database requires a newer version of Orvanel.");
     if (version == 0) connection.execute(std::string(kVersion1Script));

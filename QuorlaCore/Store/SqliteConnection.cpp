@@ -122,6 +122,20 @@ void SqliteConnection::execute(const std::string& sql) const {
     if (sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) throwLocalDatabaseError(get());
 }
 
+void SqliteConnection::executeRetryingDeadlocks(const std::string& sql) const {
+    const auto deadline =
+        std::chrono::steady_clock::now() + (busyWait_ ? busyWait_->limit : std::chrono::milliseconds(0));
+    for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(25))) {
+        forgetSystemError();
+        if (sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return;
+        // A system that refuses locks refuses them all the same later.
+        if ((sqlite3_errcode(get()) & 0xff) != SQLITE_BUSY || refusesLocks(errno) ||
+            std::chrono::steady_clock::now() >= deadline)
+            throwLocalDatabaseError(get());
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 SqliteStatement SqliteConnection::prepare(const std::string& sql) const {
     sqlite3_stmt* statement = nullptr;
     forgetSystemError();

@@ -44,6 +44,11 @@ public:
 
     // Runs one or more statements in one call.
     void execute(const std::string& sql) const;
+    // Runs `sql` as execute does, also where SQLite refuses it at once instead of waiting for a lock: a connection
+    // that holds a read lock and asks for a write lock that another connection holds (two switching a database's
+    // journal at once) would wait on a holder that waits on it. Its failure lets go of the read lock, so it is run
+    // again, within the limit of waitWhileBusy.
+    void executeRetryingDeadlocks(const std::string& sql) const;
     // Prepares the whole text; a failure, or text without a statement, throws.
     SqliteStatement prepare(const std::string& sql) const;
 

@@ -58,13 +58,6 @@ private:
     int fd_;
 };
 
-// Whether `fd` is still the file named `path`: a cleaner that took the lock first has unlinked it.
-bool stillNamed(int fd, const std::filesystem::path& path) {
-    struct stat opened {}, named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-           opened.st_ino == named.st_ino;
-}
-
 bool sameNode(const struct stat& a, const struct stat& b) {
     return (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -322,6 +315,12 @@ bool holdsAsItsOwn(int fd, const std::filesystem::path& path) {
     return stillNamed(fd, path);
 }
 
+bool stillNamed(int fd, const std::filesystem::path& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
 bool removeIfAbandoned(const std::filesystem::path& path) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0 || lockIfFree(fd.get()) != 0 || !stillNamed(fd.get(), path)) return false;
@@ -329,6 +328,18 @@ bool removeIfAbandoned(const std::filesystem::path& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);
     return !error;
+}
+
+void removeAbandonedFolders(const std::filesystem::path& parent, std::string_view prefix) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+        const auto name = entry.path().filename().string();
+        struct stat status {};
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6 ||
+            ::lstat(entry.path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        removeIfAbandoned(entry.path());
+    }
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents,

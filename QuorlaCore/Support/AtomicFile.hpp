@@ -98,12 +98,22 @@ int lockWithin(int fd, std::chrono::steady_clock::duration limit);
 
 // Takes the lock that marks `path`, just created and open as `fd`, as in use for as long as `fd` stays
 // open; false when another process removed it as abandoned first, so that the caller makes a new one. Where the
-// file system refuses locks, `path` goes unguarded: true while it still names `fd`.
+// file system refuses locks, `path` goes unguarded: true while it still names `fd`. Only a clean-up about to
+// remove it can hold a name just made, so the lock is waited for; a caller that has tried the lock itself checks
+// stillNamed alone, since a second try after a refusal could wait on a holder without end.
 bool holdsAsItsOwn(int fd, const std::filesystem::path& path);
+
+// Whether `path` still names the file or folder open as `fd`: a clean-up that took it for abandoned has removed it.
+bool stillNamed(int fd, const std::filesystem::path& path);
 
 // Removes `path` (a file, or a folder with its contents) unless a live process holds it as its own;
 // returns whether it did.
 bool removeIfAbandoned(const std::filesystem::path& path);
+
+// Removes this user's folders in `parent` that mkdtemp made from `prefix` followed by "XXXXXX" and that no live
+// process holds as its own. Where the file system refuses locks a live one cannot be told from an abandoned one,
+// so all stay.
+void removeAbandonedFolders(const std::filesystem::path& parent, std::string_view prefix);
 
 // Whether a writer at work may still hold `file` through an flock: also where the file system refuses locks,
 // since a live writer cannot be told from a killed one there.

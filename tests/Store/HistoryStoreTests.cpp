@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -430,20 +431,41 @@ TEST_F(HistoryStoreTest, TwoStoresOnOneFileSeeEachOthersCommits) {
     EXPECT_EQ(first.asset("Stocks:A")->bars.size(), 6u);
 }
 
-// A write waits for another connection's lock; an error that an earlier call of the thread left in errno (a file
-// system that refused an flock) is not taken for the lock's own refusal, which would end the wait at once.
-TEST_F(HistoryStoreTest, AWriteWaitsForALockWhateverAnEarlierCallLeftInErrno) {
-    HistoryStore store(file);
-    RawDatabase holder(file);
-    holder.execute("BEGIN IMMEDIATE");
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        holder.execute("COMMIT");
-    });
-    errno = ENOLCK;
-    EXPECT_NO_THROW(store.replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(5)), true));
-    release.join();
-    EXPECT_EQ(store.asset("Stocks:A")->bars.size(), 5u);
+// A write waits for another connection's lock, and so does an open that switches a database kept without a
+// write-ahead log to one, which SQLite refuses at once, while it holds a read lock of its own, rather than wait
+// (two start-ups opening a new database at once). An error that an earlier call of the thread left in errno (a
+// file system that refused an flock) is not taken for the lock's own refusal, which would end the wait at once.
+TEST_F(HistoryStoreTest, WorkWaitsForALockWhateverAnEarlierCallLeftInErrno) {
+    const struct {
+        const char* name;
+        bool rollbackJournal;
+    } rows[] = {
+        {"a write", false},
+        {"an open that switches the journal", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = dir / row.name / "history.sqlite";
+        std::optional<HistoryStore> store(std::in_place, path);
+        if (row.rollbackJournal) {
+            store.reset();
+            RawDatabase(path).execute("PRAGMA journal_mode=DELETE");
+        }
+        RawDatabase holder(path);
+        holder.execute("BEGIN IMMEDIATE");
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            holder.execute("COMMIT");
+        });
+        errno = ENOLCK;
+        EXPECT_NO_THROW({
+            if (!store) store.emplace(path);
+            store->replace(makeAsset(AssetClass::stocks, "A", "Yahoo Finance", dailyBars(5)), true);
+        });
+        release.join();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->asset("Stocks:A")->bars.size(), 5u);
+    }
 }
 
 } // namespace

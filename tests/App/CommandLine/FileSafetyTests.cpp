@@ -678,10 +678,11 @@ TEST_F(FileSafety, ARunWhereLocksAreRefusedGoesOnAsTheOnlyOne) {
          .faults = "flock=ENOLCK"},
     };
     std::vector<fs::path> written = {chart, shot, shot.string() + ".csv"};
-    // A cache start-up takes seven: its runtime folder, the first start's building folder (waited for, then held),
-    // the database's copy, the report's and its CSV's temporaries, and their folder for the renames.
+    // A cache start-up takes eight: its runtime folder, the first start's folder of its own and the shared building
+    // folder, the temporaries of the database's copy, the settings, the report and its CSV, and the report's folder
+    // for the renames.
     std::vector<std::string> refusals = {"flock=ENOLCK", "flock=EINTR"};
-    for (int call = 1; call <= 7; ++call) refusals.push_back("flock#" + std::to_string(call) + "=ENOLCK");
+    for (int call = 1; call <= 8; ++call) refusals.push_back("flock#" + std::to_string(call) + "=ENOLCK");
     for (const auto& refused : refusals) {
         const auto name = "first-start-" + std::to_string(cases.size());
         const auto data = f(name), report = f(name + ".json");
@@ -694,8 +695,10 @@ TEST_F(FileSafety, ARunWhereLocksAreRefusedGoesOnAsTheOnlyOne) {
     }
     check(cases);
     for (const auto& file : written) EXPECT_GT(fs::file_size(file), 0u) << file;
-    for (const auto& entry : fs::recursive_directory_iterator(f("")))
+    for (const auto& entry : fs::recursive_directory_iterator(f(""))) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".first-start")) << entry.path();
+    }
 }
 
 TEST_F(FileSafety, ARunWithoutARuntimeFolderMakesOneInsideTmp) {

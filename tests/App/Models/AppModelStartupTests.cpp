@@ -45,16 +45,16 @@ std::unique_ptr<AppModel> startModel(AppModelEnvironment environment) {
     return model;
 }
 
-// An flock that another process could keep on `path` for as long as it likes; let go after ten seconds at the
+// An flock that another process could keep on `path` for as long as it likes; let go after `limit` at the
 // latest, so that a wait without limit shows as a slow step rather than a test that never ends.
 class LockHeldElsewhere {
 public:
-    explicit LockHeldElsewhere(const std::filesystem::path& path)
+    explicit LockHeldElsewhere(const std::filesystem::path& path, std::chrono::seconds limit = std::chrono::seconds(10))
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-        releaser_ = std::thread([this] {
+        releaser_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
-            released_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; });
+            released_.wait_for(lock, limit, [this] { return done_; });
             ::close(fd_);
         });
     }
@@ -221,15 +221,26 @@ TEST(AppModelStartup, CopiesThatAKilledFirstStartLeftAreRemoved) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     quorla::test::writeFile(root / "data/.history.sqlite.tmp-notes", "mine");
     quorla::test::writeFile(root / "data/.watchlist.json.tmp-5", "{}");
+    // So do the building folders of first starts of their own: a killed one's goes, a live one's stays.
+    quorla::test::writeFile(root / "data/.first-start-K1lled/history.sqlite", partial);
+    quorla::test::writeFile(root / "data/.first-start-L1ving/history.sqlite", partial);
+    std::filesystem::create_directories(root / "data/.first-start-notes");
+    const int living = ::open((root / "data/.first-start-L1ving").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(living, LOCK_EX | LOCK_NB), 0);
 
     auto model = startModel(environment);
     ::close(held);
+    ::close(living);
     EXPECT_FALSE(model->error()) << *model->error();
     EXPECT_EQ(ids(model->savedAssets()), std::vector<std::string>{"Indexes:SPX"});
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(root / "data"))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) names.insert(entry.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{".history.sqlite.tmp-77", ".history.sqlite.tmp-notes", ".watchlist.json.tmp-5"}));
+        if (const auto name = entry.path().filename().string();
+            name.find(".tmp-") != std::string::npos || name.starts_with(".first-start"))
+            names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{".history.sqlite.tmp-77", ".history.sqlite.tmp-notes",
+                                            ".watchlist.json.tmp-5", ".first-start-L1ving", ".first-start-notes"}));
+    EXPECT_EQ(quorla::test::readFile(root / "data/.first-start-L1ving/history.sqlite"), partial);
 }
 
 // ---- First starts in processes of their own (tests/App/Models/process) ----
@@ -262,6 +273,21 @@ pid_t spawnStartUp(const std::filesystem::path& root, const std::filesystem::pat
 bool endsWell(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the process ended by itself with status 0 within `limit`; one still running then is killed.
+bool endsWellWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -361,33 +387,84 @@ TEST(AppModelStartup, FirstStartKilledAtAnyMomentLosesNothing) {
     }
 }
 
-TEST(AppModelStartup, TwoFirstStartsAtOnceMakeOneWholeDatabase) {
+// The names in a data folder, but for the import lock, which only a start that merges the seed makes, and the
+// database's log and shared memory, which SQLite keeps when the last connections close at once.
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    const std::set<std::string> skipped = {quorla::ImportLease::lockFilePath(folder / "history.sqlite").filename(),
+                                           "history.sqlite-wal", "history.sqlite-shm"};
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!skipped.contains(entry.path().filename())) names.insert(entry.path().filename());
+    return names;
+}
+
+// First starts of one data folder at once, also where the file system refuses locks so that none can wait for
+// another: each shows all that the database holds and the older folder's stars, and the data folder ends as one
+// start alone leaves it, with the older folder's settings and other files and without any building folder of the
+// starts.
+TEST(AppModelStartup, FirstStartsAtOnceMakeOneWholeDatabase) {
     quorla::test::TempDir root;
     const auto seed = root / "seed.sqlite";
     test::writeDatabase(seed, {makeAsset(AssetClass::indexes, "SPX", {10, 11, 12})});
     const auto historyFile = quorla::Json(olderHistories(40)).dump();
-    constexpr int kRounds = 8;
-    for (int round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        const auto folder = root / std::to_string(round);
-        quorla::test::writeFile(folder / "data/history.json", historyFile);
-        const pid_t first = spawnStartUp(folder, seed, folder / "first.out");
-        const pid_t second = spawnStartUp(folder, seed, folder / "second.out");
-        EXPECT_TRUE(endsWell(first));
-        EXPECT_TRUE(endsWell(second));
-
-        const auto database = folder / "data/history.sqlite";
-        auto connection = quorla::SqliteConnection::open(database, SQLITE_OPEN_READONLY);
-        auto check = connection.prepare("PRAGMA integrity_check");
-        ASSERT_TRUE(check.step());
-        EXPECT_EQ(check.columnText(0), "ok");
-        const auto saved = historiesOf(quorla::HistoryStore(database, true).allAssets());
-        EXPECT_EQ(saved.size(), 41u);
+    test::writeDatabase(root / "older.sqlite", olderHistories(30));
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        int starts;
+        const char* faults;
+        int rounds;
+    } rows[] = {
+        {"two over an older history file",
+         [&](const std::filesystem::path& folder) {
+             quorla::test::writeFile(folder / "data/history.json", historyFile);
+         },
+         2, "", 8},
+        // With the building folder of a start killed there, which cannot be told from a live one's and stays.
+        {"three over an older folder where locks are refused",
+         [&](const std::filesystem::path& folder) {
+             placeOlderFolder(folder, root / "older.sqlite");
+             quorla::test::writeFile(folder / "data/.first-start-K1lled/history.sqlite", "half a database");
+         },
+         3, "flock=ENOLCK", 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto faults =
+            *row.faults ? quorla::test::faultInjectionEnvironment(row.faults) : std::vector<std::string>{};
+        // What one start alone leaves.
+        const auto whole = root / row.name / "whole";
+        row.prepare(whole);
+        ASSERT_TRUE(endsWell(spawnStartUp(whole, seed, root / "whole.out", faults)));
+        const auto names = namesIn(whole / "data");
+        const auto expected = holdingsAfterStart(whole, seed);
+        ASSERT_FALSE(expected.error) << *expected.error;
         // Each start-up shows what the file holds, nothing more and nothing less.
         std::string shown;
-        for (const auto& history : saved) shown += "saved " + history + "\n";
-        EXPECT_EQ(quorla::test::readFile(folder / "first.out"), shown);
-        EXPECT_EQ(quorla::test::readFile(folder / "second.out"), shown);
+        for (const auto& history : expected.histories) shown += "saved " + history + "\n";
+        for (const auto& id : expected.watchlist) shown += "watchlist " + id + "\n";
+        for (int round = 0; round < row.rounds; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const auto folder = root / row.name / std::to_string(round);
+            row.prepare(folder);
+            std::vector<pid_t> starts;
+            for (int start = 0; start < row.starts; ++start)
+                starts.push_back(spawnStartUp(folder, seed, folder / (std::to_string(start) + ".out"), faults));
+            for (int start = 0; start < row.starts; ++start) {
+                EXPECT_TRUE(endsWellWithin(starts[static_cast<std::size_t>(start)], std::chrono::seconds(30)));
+                const auto output = folder / (std::to_string(start) + ".out");
+                EXPECT_EQ(quorla::test::readFile(output), shown) << "start " << start;
+            }
+            EXPECT_EQ(namesIn(folder / "data"), names);
+            ASSERT_TRUE(std::filesystem::exists(folder / "data/history.sqlite"));
+            {
+                auto connection = quorla::SqliteConnection::open(folder / "data/history.sqlite", SQLITE_OPEN_READONLY);
+                auto check = connection.prepare("PRAGMA integrity_check");
+                ASSERT_TRUE(check.step());
+                EXPECT_EQ(check.columnText(0), "ok");
+            }
+            EXPECT_EQ(holdingsAfterStart(folder, seed), expected);
+        }
     }
 }
 
@@ -423,21 +500,6 @@ std::map<std::string, std::string> databaseFiles(const std::filesystem::path& fo
     return files;
 }
 
-// Whether the process ended by itself with status 0 within `limit`; one still running then is killed.
-bool endsWellWithin(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A first start over an older folder while the system refuses one kind of call: it ends within seconds, holding
 // all the older folder held or saying why with nothing named, and only the older folder's files take names in the
 // data folder; the next start holds it all.
@@ -449,12 +511,16 @@ TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing)
         Outcome outcome;
         std::string reason; // in the error, after the row's folder
         bool olderDatabaseLocked = false;
+        bool buildingFolderHeld = false; // by another start-up, for as long as this one runs
     } rows[] = {
         {"no room for the building folder", "mkdir:*/.first-start=ENOSPC", Outcome::fails,
          "/data/.first-start\u201d cannot be created (No space left on device)"},
         // No other start-up can hold it there either: this one goes on as the only one.
         {"a building folder that locks refuse", "flock:*/.first-start=ENOLCK", Outcome::holdsAll, ""},
         {"an interrupted open of the building folder", "open:*/.first-start#1=EINTR", Outcome::holdsAll, ""},
+        // A lock refused once where locks work: this start builds on its own rather than wait without a bound.
+        {"a building folder held elsewhere whose lock is refused once", "flock:*/.first-start#1=ENOLCK",
+         Outcome::holdsAll, "", false, true},
         {"an older version holding its database", "", Outcome::fails,
          "/legacy/history.sqlite\u201d could not be copied (database is locked: another process holds a lock on it)",
          true},
@@ -490,7 +556,9 @@ TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing)
     // Every row at once: the older database's lock is held for as long as the start that waits for it runs.
     std::vector<pid_t> starts;
     std::vector<std::optional<quorla::SqliteConnection>> holders;
-    for (const auto& row : rows) {
+    std::vector<std::optional<LockHeldElsewhere>> buildingFolderHolders(std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
         const auto folder = root / row.name;
         placeOlderFolder(folder, root / "older.sqlite");
         auto& holder = holders.emplace_back();
@@ -498,6 +566,11 @@ TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing)
             // Readers are kept out only without a write-ahead log.
             holder = quorla::SqliteConnection::open(folder / "legacy/history.sqlite", SQLITE_OPEN_READWRITE);
             holder->execute("PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE");
+        }
+        if (row.buildingFolderHeld) {
+            std::filesystem::create_directories(folder / "data/.first-start");
+            // Longer than the start is waited for, which is what a start that waits for it shows.
+            buildingFolderHolders[i].emplace(folder / "data/.first-start", std::chrono::seconds(60));
         }
         starts.push_back(spawnStartUp(folder, seed, folder / "start.out",
                                       quorla::test::faultInjectionEnvironment(row.faults)));
@@ -508,6 +581,7 @@ TEST(AppModelStartup, FirstStartThatTheSystemFailsHoldsEverythingOrNamesNothing)
         const auto folder = root / row.name;
         EXPECT_TRUE(endsWellWithin(starts[i], std::chrono::seconds(30)));
         holders[i].reset();
+        buildingFolderHolders[i].reset();
         const auto output = quorla::test::readFile(folder / "start.out");
         const auto error = output.find("\nerror ") != std::string::npos || output.starts_with("error ");
         if (row.outcome == Outcome::holdsAll) {

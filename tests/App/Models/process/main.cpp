@@ -4,7 +4,7 @@
 //   model-start-up <data folder> <older folder> [<seed database>]
 //
 // Once start-up has finished and the first screen is done it prints "saved <id> <bars>" for every saved
-// history it loaded, then "error <text>" when it reported one.
+// history it loaded, "watchlist <id>" for every star it shows, then "error <text>" when it reported one.
 
 #include "Models/AppModel.hpp"
 
@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     orvanel::AppModel model(environment);
     if (!orvanel::test::processEventsUntil([&] { return model.startupFinished() && !model.busy(); }, 60000)) return 3;
     for (const auto& asset : model.savedAssets()) std::cout << "saved " << asset.id() << " " << asset.bars.size() << "\n";
+    for (const auto& id : model.watchlist()) std::cout << "watchlist " << id << "\n";
     if (model.error()) std::cout << "error " << *model.error() << "\n";
     return 0;
 }
