@@ -60,6 +60,9 @@ void OrvanelApp::describeApplication() {
 int OrvanelApp::main(int argc, char** argv) { return main(argc, argv, AppModelEnvironment::fromProcess); }
 
 int OrvanelApp::main(int argc, char** argv, const std::function<AppModelEnvironment()>& environment) {
+    // Before anything that may hang (the display, the session bus, the data folder): a signal then still ends
+    // the process.
+    QuitSignals::catchFromNowOn();
     QApplication application(argc, argv);
     describeApplication();
     QApplication::setStyle(new PaletteStyle);

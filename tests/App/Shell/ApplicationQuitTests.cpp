@@ -330,8 +330,9 @@ bool waitWhileRunning(QProcess& child, const std::function<bool()>& reached) {
     return reached();
 }
 
-// The child ends cleanly after the quit, within a generous limit that tells an end from a hang.
-void expectTheEndWithinSeconds(QProcess& child) {
+// The child ends after the quit, within a generous limit that tells an end from a hang: cleanly, or by
+// `endingSignal` as without a handler.
+void expectTheEndWithinSeconds(QProcess& child, int endingSignal = 0) {
     QElapsedTimer clock;
     clock.start();
     const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(10000);
@@ -341,8 +342,8 @@ void expectTheEndWithinSeconds(QProcess& child) {
     }
     ASSERT_TRUE(ended) << "still running " << clock.elapsed() / 1000.0
                        << " s after the quit: " << child.readAllStandardError().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.exitStatus(), endingSignal ? QProcess::CrashExit : QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), endingSignal) << "the exit status, or the signal that ended it";
 }
 
 // The hidden files a backup to folder/"backup.sqlite" writes before the copy takes that name.
@@ -381,6 +382,9 @@ struct QuitCase {
     bool otherFirstStart = false;
     // a screening runs until it is asked to stop, and the pools have one thread, as on one core
     bool screening = false;
+    // the window's construction waits (for the fonts) until the test ends, so no event loop runs; SIGTERM asks
+    // for the quit and ends the process, as without a handler
+    bool heldBeforeTheEventLoop = false;
 };
 
 void PrintTo(const QuitCase& given, std::ostream* out) { *out << given.name; }
@@ -398,28 +402,43 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
     std::optional<OtherFirstStart> otherFirstStart;
     if (given.otherFirstStart) otherFirstStart.emplace(home / "data/OrvanelLumet");
 
+    // The window's first text waits for the fonts' configuration until the test is done.
+    std::vector<std::string> faults;
+    if (given.heldBeforeTheEventLoop) {
+        faults = quorla::test::faultInjectionEnvironment("open-r:*/fonts.conf=hold");
+        faults.push_back("ORVANEL_FAULTS_RELEASE=" + (home / "release").string());
+        faults.push_back("ORVANEL_FAULTS_TRACE=" + (home / "calls").string());
+    }
     QProcess child;
     startTheChild(child, home, network, given.hungBus,
                   given.queue             ? "queue"
                   : given.otherFirstStart ? kOneCore
                   : given.screening       ? kScreeningOnOneCore
-                                          : "idle");
+                                          : "idle",
+                  faults);
     ASSERT_TRUE(child.waitForStarted());
 
     // Quit once the work is surely under way: the queue's first request has reached the network, the bus
-    // connection has been made and waits for its answer, the window waiting for the data folder is drawn, or the
-    // window is drawn again while the screening runs.
+    // connection has been made and waits for its answer, the window waiting for the data folder is drawn, the
+    // window is drawn again while the screening runs, or the window waits for the fonts once the data folder
+    // has its database.
     const auto database = home / "data/OrvanelLumet/history.sqlite";
     const auto underWay = [&] {
         return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
                (!bus || !bus->received().empty()) &&
                (!given.otherFirstStart || std::filesystem::exists(home / "drawn")) &&
-               (!given.screening || std::filesystem::exists(home / "drawn while screening"));
+               (!given.screening || std::filesystem::exists(home / "drawn while screening")) &&
+               (!given.heldBeforeTheEventLoop ||
+                (std::filesystem::exists(database) && std::filesystem::exists(home / "calls") &&
+                 quorla::test::readFile(home / "calls").find("/fonts.conf\n") != std::string::npos));
     };
     ASSERT_TRUE(waitWhileRunning(child, underWay)) << "the work never got under way: " << child.readAllStandardError().toStdString();
-    quorla::test::writeFile(home / "quit", "");
+    if (given.heldBeforeTheEventLoop)
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    else
+        quorla::test::writeFile(home / "quit", "");
 
-    expectTheEndWithinSeconds(child);
+    expectTheEndWithinSeconds(child, given.heldBeforeTheEventLoop ? SIGTERM : 0);
     if (HasFatalFailure()) return;
     // Whole, wherever this start made it (the other first start keeps the folder from it).
     if (!given.otherFirstStart) {
@@ -512,7 +531,9 @@ INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,
                                            QuitCase{.name = "WhileTheSessionBusHangs", .hungBus = true},
                                            QuitCase{.name = "WhileAnotherFirstStartHoldsTheDataFolderOnOneCore",
                                                     .otherFirstStart = true},
-                                           QuitCase{.name = "WhileAScreeningRunsOnOneCore", .screening = true}),
+                                           QuitCase{.name = "WhileAScreeningRunsOnOneCore", .screening = true},
+                                           QuitCase{.name = "OnASignalBeforeTheEventLoopRuns",
+                                                    .heldBeforeTheEventLoop = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
