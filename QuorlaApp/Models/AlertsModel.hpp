@@ -19,7 +19,7 @@ namespace orvanel {
 
 // The state behind the alerts window and the alert command-line modes: the backend's alert status,
 // the preferences the user edits next to the copy last loaded or saved, a pending Telegram link, and
-// the last error and notice. It lives on the GUI thread; calls run on the shared pool and end back
+// the last error and notice. It lives on the GUI thread; calls run on the waiting pool and end back
 // here. Nothing is stored locally. Every published member announces each assignment through changed().
 class AlertsModel : public QObject, private PublishedValues<AlertsModel> {
     Q_OBJECT

@@ -39,10 +39,15 @@ QThreadPool& unawaitedPool() {
 
 } // namespace
 
+QThreadPool& computingThreads() {
+    static QThreadPool* pool = poolOfItsOwn(QThread::idealThreadCount());
+    return *pool;
+}
+
 void startBackgroundJob(BackgroundPool pool, std::function<void()> job) {
     switch (pool) {
-    case BackgroundPool::shared:
-        QThreadPool::globalInstance()->start(std::move(job));
+    case BackgroundPool::computing:
+        computingThreads().start(std::move(job));
         return;
     case BackgroundPool::waiting:
         waitingPool().start(std::move(job));
@@ -61,13 +66,15 @@ void startBackgroundJob(BackgroundPool pool, std::function<void()> job) {
     }
 }
 
+void finishKeptBackgroundWork() { keptPool().waitForDone(); }
+
 bool finishBackgroundWork(std::chrono::milliseconds bound) {
-    keptPool().waitForDone();
+    finishKeptBackgroundWork();
     const QDeadlineTimer deadline(bound);
     const auto left = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
-    const bool sharedEnded = QThreadPool::globalInstance()->waitForDone(left());
+    const bool computingEnded = computingThreads().waitForDone(left());
     const bool waitingEnded = waitingPool().waitForDone(left());
-    return sharedEnded && waitingEnded && unawaitedJobs.load() == 0;
+    return computingEnded && waitingEnded && unawaitedJobs.load() == 0;
 }
 
 } // namespace orvanel

@@ -13,7 +13,7 @@
 namespace orvanel {
 
 // Paints the display list its drawing function makes for the canvas's current size. A long chart is
-// made and painted into an image on the shared pool instead (its drawing function runs there, so it owns
+// made and painted into an image on the computing pool instead (its drawing function runs there, so it owns
 // what it reads), kept while the size, pixel ratio and appearance stay; until that image arrives the
 // canvas shows the pane's plain background, and an image for an earlier size or appearance is dropped.
 class OnchainChartCanvas : public QWidget {

@@ -57,7 +57,12 @@ void OrvanelApp::describeApplication() {
                                                           static_cast<int>(quorla::ProductConfiguration::bundleIdentifier.size())));
 }
 
-int OrvanelApp::main(int argc, char** argv) {
+int OrvanelApp::main(int argc, char** argv) { return main(argc, argv, AppModelEnvironment::fromProcess); }
+
+int OrvanelApp::main(int argc, char** argv, const std::function<AppModelEnvironment()>& environment) {
+    // Before anything that may hang (the display, the session bus, the data folder): a signal then still ends
+    // the process.
+    QuitSignals::catchFromNowOn();
     QApplication application(argc, argv);
     describeApplication();
     QApplication::setStyle(new PaletteStyle);
@@ -76,19 +81,19 @@ int OrvanelApp::main(int argc, char** argv) {
 
     int code = 0;
     {
-        OrvanelApp app(AppModelEnvironment::fromProcess(),
+        OrvanelApp app(environment(),
                        {ORVANEL_UPDATE_FEED, ORVANEL_VERSION, quorla::CurlHttpClient::shared()},
                        quorla::ZervClient::forProduct());
         app.launch();
         code = QApplication::exec();
     }
     // The models asked their work to stop as they went; a backup or an import being saved goes on to its end
-    // first, the window already gone. Charts still being drawn on the pool use fonts, which the application's
-    // end takes down, so it then waits a moment for the pool. Work still running after that (a session bus
-    // that never answers, a request that cannot be stopped, a start-up waiting for another one's first start)
-    // would use what the end takes down, and Qt's own end would wait for the bus: the process ends without that
-    // teardown. Every database write is one transaction, a first start is all or nothing, and the import lease
-    // goes with the process.
+    // first, the window already gone. Charts still being drawn on the computing pool use fonts, which the
+    // application's end takes down, so it then waits a moment for the pools. Work still running after that (a
+    // session bus that never answers, a request that cannot be stopped, a start-up waiting for another one's
+    // first start) would use what the end takes down, and Qt's own end would wait for the bus: the process ends
+    // without that teardown. Every database write is one transaction, a first start is all or nothing, and the
+    // import lease goes with the process.
     if (!finishBackgroundWork(kQuitWait)) {
         std::fflush(nullptr);
         std::_Exit(code);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -38,6 +39,8 @@ public:
 
     // The process's start: QApplication, the scene, the event loop. Returns the exit status.
     static int main(int argc, char** argv);
+    // The same with the model's environment made by `environment` (once the application object exists).
+    static int main(int argc, char** argv, const std::function<AppModelEnvironment()>& environment);
     // Names the process so QSettings and the version line find theirs.
     static void describeApplication();
 

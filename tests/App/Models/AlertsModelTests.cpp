@@ -2,6 +2,7 @@
 #include "Models/AlertsDeviceKey.hpp"
 #include "Models/AlertsModel.hpp"
 #include "Models/AlertsStatus.hpp"
+#include "Models/Background.hpp"
 #include "ModelTestSupport.hpp"
 
 #include "Acquisition/ZervClient.hpp"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QThreadPool>
 
 #include <cstdlib>
 #include <regex>
@@ -518,15 +518,15 @@ TEST(AlertsModel, NeitherKeyNorLinkCodeAppearInTexts) {
     }
 }
 
-// The key on a real Secret Service, asked for on the shared pool as the window's calls do;
+// The key on a real Secret Service, asked for on the waiting pool as the window's calls do;
 // tests/keyring/in-keyring-session runs this in a throw-away keyring.
-TEST(AlertsDeviceKey, RealKeyringFromTheSharedPool) {
+TEST(AlertsDeviceKey, RealKeyringFromTheWaitingPool) {
     if (!std::getenv("ORVANEL_TEST_KEYRING")) GTEST_SKIP() << "no Secret Service session (set ORVANEL_TEST_KEYRING to run)";
     test::application();
     const auto keyring = std::make_shared<SystemKeyring>();
     std::string made, read;
     std::atomic<bool> done{false};
-    QThreadPool::globalInstance()->start([&] {
+    startBackgroundJob(BackgroundPool::waiting, [&] {
         made = std::make_shared<AlertsDeviceKey>(keyring)->value();
         read = std::make_shared<AlertsDeviceKey>(keyring)->value();
         done = true;

@@ -3,13 +3,16 @@
 #include "ModelTestSupport.hpp"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace orvanel {
 namespace {
@@ -43,9 +46,25 @@ TEST(RunInBackground, HandsTheOutcomeToTheInterfaceThreadOnlyWhileTheContextLive
         }, [&](Outcome<int>&) { heard = true; });
     }
     release.set_value();
-    QThreadPool::globalInstance()->waitForDone();
+    computingThreads().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(heard);
+}
+
+// Qt's drawing splits large fills across Qt's own pool and waits for them: no job of the program may hold a
+// thread there.
+TEST(RunInBackground, LeavesQtsOwnPoolToItsDrawing) {
+    test::application();
+    QObject context;
+    std::vector<std::optional<bool>> onQtsPool(4);
+    const BackgroundPool pools[] = {BackgroundPool::computing, BackgroundPool::waiting, BackgroundPool::kept,
+                                    BackgroundPool::unawaited};
+    for (std::size_t i = 0; i < std::size(pools); ++i)
+        runInBackground(
+            &context, [] { return QThreadPool::globalInstance()->contains(QThread::currentThread()); },
+            [&onQtsPool, i](Outcome<bool>& outcome) { onQtsPool[i] = outcome.get(); }, pools[i]);
+    ASSERT_TRUE(test::waitUntil([&] { return std::ranges::none_of(onQtsPool, [](const auto& ran) { return !ran; }); }));
+    EXPECT_EQ(onQtsPool, std::vector<std::optional<bool>>(4, false));
 }
 
 } // namespace

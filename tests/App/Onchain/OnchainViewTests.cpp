@@ -1,3 +1,4 @@
+#include "Models/Background.hpp"
 #include "Onchain/OnchainBars.hpp"
 #include "Onchain/OnchainChartCanvas.hpp"
 #include "Onchain/OnchainChartDrawing.hpp"
@@ -391,7 +392,7 @@ class FirstDrawingHeld {
 public:
     ~FirstDrawingHeld() {
         release();
-        QThreadPool::globalInstance()->waitForDone();
+        computingThreads().waitForDone();
     }
     OnchainChartCanvas::Drawing drawing() {
         return [this](QSizeF) {
@@ -455,7 +456,7 @@ TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
         screen.view->setFilters(filters);
         screen.settle();
         // The first token's chart ends after its pane has gone.
-        QThreadPool::globalInstance()->waitForDone();
+        computingThreads().waitForDone();
         QCoreApplication::processEvents();
         expectChartsAsPainted(screen, *filters.selectedID, false);
     }
@@ -464,7 +465,7 @@ TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
         Screen screen({.historyLength = 20000});
         ASSERT_TRUE(drawing(screen));
         screen.view.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        computingThreads().waitForDone();
         QCoreApplication::processEvents();
     }
     // A → B → A: the stopped drawing for A ends after the one for A asked again, which is shown all the same.
@@ -478,9 +479,9 @@ TEST(OnchainView, AChartStillDrawingIsDroppedWhenItsSizeTokenOrViewGoes) {
              QApplication::setPalette(standardPalette(away));
          }},
     };
-    // One pool thread, held by the first drawing: the drawings asked for meanwhile end after it, in order. The
-    // chart is kept lower than the height from which painting splits its fills over the same pool.
-    auto* pool = QThreadPool::globalInstance();
+    // One thread in the computing pool, held by the first drawing: the drawings asked for meanwhile end after it,
+    // in order.
+    auto* pool = &computingThreads();
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     for (const auto& [name, change] : changes) {

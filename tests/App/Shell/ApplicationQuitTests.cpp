@@ -4,6 +4,7 @@
 // child process (this program again, taking the child's part), so the whole end of the process is what is
 // measured, static teardown included.
 #include "Library/YahooSheet.hpp"
+#include "Models/Background.hpp"
 #include "Shell/ContentView.hpp"
 #include "Shell/OrvanelApp.hpp"
 
@@ -29,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +53,8 @@ namespace orvanel {
 namespace {
 
 constexpr const char* kRoleVariable = "ORVANEL_QUIT_TEST_ROLE";
+constexpr const char* kOneCore = "one core";
+constexpr const char* kScreeningOnOneCore = "screening on one core";
 constexpr const char* kQuitFileVariable = "ORVANEL_QUIT_TEST_FILE";
 
 // Takes every connection and reads what comes, but never answers: a network that went away after the
@@ -190,6 +195,21 @@ void takeTheBackupStep(AppModel& model, int& step, QElapsedTimer& saving) {
     }
 }
 
+std::atomic<bool> screening{false};
+
+// The process's own, but its screening runs until it is asked to stop, as one over a large database does for long.
+AppModelEnvironment withAScreeningUntilStopped() {
+    auto environment = AppModelEnvironment::fromProcess();
+    environment.screen = [](std::vector<quorla::Asset>, quorla::Horizon, quorla::Horizon, quorla::MatchScope,
+                            std::stop_token stop) {
+        screening = true;
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        screening = false;
+        return std::vector<quorla::ScreenResult>{};
+    };
+    return environment;
+}
+
 // Whether anything of the application has been painted yet.
 class PaintWatch : public QObject {
 public:
@@ -205,8 +225,9 @@ protected:
 
 // The child's part, run from inside the application's event loop: in the "queue" role it queues three
 // symbols the way a user does and closes the sheet with Escape; in the "backup" role it takes the backup's
-// steps; in every role it says once the window has been drawn ("drawn") and once the event loop ends
-// ("quitting"), and quits from the menu once the test has made the quit file.
+// steps; in the screening role it draws the whole window again while the screening runs and says so once that
+// is done ("drawn while screening"); in every role it says once the window has been drawn ("drawn") and once the
+// event loop ends ("quitting"), and quits from the menu once the test has made the quit file.
 void driveTheApplication() {
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(20);
@@ -214,7 +235,8 @@ void driveTheApplication() {
     QCoreApplication::instance()->installEventFilter(paints);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                      [] { quorla::test::writeFile(sharedFolder() / "quitting", ""); });
-    QObject::connect(timer, &QTimer::timeout, [paints, queued = false, drawn = false, step = 0, saving = QElapsedTimer()]() mutable {
+    QObject::connect(timer, &QTimer::timeout, [paints, queued = false, drawn = false, redrawn = false, step = 0,
+                                               saving = QElapsedTimer()]() mutable {
         auto* window = mainWindow();
         if (!window) return;
         if (!drawn && paints->painted) {
@@ -223,6 +245,11 @@ void driveTheApplication() {
         }
         auto& model = window->findChild<ContentView*>()->model();
         const std::string role = std::getenv(kRoleVariable);
+        if (role == kScreeningOnOneCore && !redrawn && screening) {
+            redrawn = true;
+            window->repaint();
+            if (screening) quorla::test::writeFile(sharedFolder() / "drawn while screening", "");
+        }
         if (role == "backup") takeTheBackupStep(model, step, saving);
         if (!queued && role == "queue") {
             if (!model.startupFinished()) return;
@@ -244,14 +271,18 @@ void driveTheApplication() {
 
 void runTheApplicationAsTheChild() {
     // As on a machine with two cores, whatever this one has: there, requests in flight once took every thread
-    // of the pool that Qt's drawing waits for, and the window froze. In the "one core" role, as on one core.
-    QThreadPool::globalInstance()->setMaxThreadCount(std::string(std::getenv(kRoleVariable)) == "one core" ? 1 : 2);
+    // of the pool that Qt's drawing waits for, and the window froze. In the one-core roles, as on one core.
+    const std::string role = std::getenv(kRoleVariable);
+    const int cores = role == kOneCore || role == kScreeningOnOneCore ? 1 : 2;
+    QThreadPool::globalInstance()->setMaxThreadCount(cores);
+    computingThreads().setMaxThreadCount(cores);
     qAddPreRoutine([] {
         QMetaObject::invokeMethod(QCoreApplication::instance(), driveTheApplication, Qt::QueuedConnection);
     });
     static char name[] = "orvanel";
     static char* argv[] = {name, nullptr};
-    std::exit(OrvanelApp::main(1, argv));
+    const auto environment = role == kScreeningOnOneCore ? withAScreeningUntilStopped : AppModelEnvironment::fromProcess;
+    std::exit(OrvanelApp::main(1, argv, environment));
 }
 
 // Starts this program again as the child in `role`, at home in `home`, with the signals that quit at their
@@ -299,8 +330,9 @@ bool waitWhileRunning(QProcess& child, const std::function<bool()>& reached) {
     return reached();
 }
 
-// The child ends cleanly after the quit, within a generous limit that tells an end from a hang.
-void expectTheEndWithinSeconds(QProcess& child) {
+// The child ends after the quit, within a generous limit that tells an end from a hang: cleanly, or by
+// `endingSignal` as without a handler.
+void expectTheEndWithinSeconds(QProcess& child, int endingSignal = 0) {
     QElapsedTimer clock;
     clock.start();
     const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(10000);
@@ -310,8 +342,8 @@ void expectTheEndWithinSeconds(QProcess& child) {
     }
     ASSERT_TRUE(ended) << "still running " << clock.elapsed() / 1000.0
                        << " s after the quit: " << child.readAllStandardError().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(child.exitStatus(), endingSignal ? QProcess::CrashExit : QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), endingSignal) << "the exit status, or the signal that ended it";
 }
 
 // The hidden files a backup to folder/"backup.sqlite" writes before the copy takes that name.
@@ -344,10 +376,15 @@ std::string integrityOf(const std::filesystem::path& database) {
 
 struct QuitCase {
     const char* name;
-    bool queue; // a download queue in flight, its requests going to a server that never answers
-    bool hungBus; // a session bus that accepts the connection and never answers
-    // another process's first start holds the data folder all along, and Qt's pool has one thread, as on one core
+    bool queue = false; // a download queue in flight, its requests going to a server that never answers
+    bool hungBus = false; // a session bus that accepts the connection and never answers
+    // another process's first start holds the data folder all along, and the pools have one thread, as on one core
     bool otherFirstStart = false;
+    // a screening runs until it is asked to stop, and the pools have one thread, as on one core
+    bool screening = false;
+    // the window's construction waits (for the fonts) until the test ends, so no event loop runs; SIGTERM asks
+    // for the quit and ends the process, as without a handler
+    bool heldBeforeTheEventLoop = false;
 };
 
 void PrintTo(const QuitCase& given, std::ostream* out) { *out << given.name; }
@@ -365,25 +402,50 @@ TEST_P(ApplicationQuit, EndsTheProcessWithinSecondsAndFreesTheImportLease) {
     std::optional<OtherFirstStart> otherFirstStart;
     if (given.otherFirstStart) otherFirstStart.emplace(home / "data/OrvanelLumet");
 
+    // The window's first text waits for the fonts' configuration until the test is done.
+    std::vector<std::string> faults;
+    if (given.heldBeforeTheEventLoop) {
+        faults = quorla::test::faultInjectionEnvironment("open-r:*/fonts.conf=hold");
+        faults.push_back("ORVANEL_FAULTS_RELEASE=" + (home / "release").string());
+        faults.push_back("ORVANEL_FAULTS_TRACE=" + (home / "calls").string());
+    }
     QProcess child;
     startTheChild(child, home, network, given.hungBus,
-                  given.queue ? "queue" : given.otherFirstStart ? "one core" : "idle");
+                  given.queue             ? "queue"
+                  : given.otherFirstStart ? kOneCore
+                  : given.screening       ? kScreeningOnOneCore
+                                          : "idle",
+                  faults);
     ASSERT_TRUE(child.waitForStarted());
 
     // Quit once the work is surely under way: the queue's first request has reached the network, the bus
-    // connection has been made and waits for its answer, or the window waiting for the data folder is drawn.
+    // connection has been made and waits for its answer, the window waiting for the data folder is drawn, the
+    // window is drawn again while the screening runs, or the window waits for the fonts once the data folder
+    // has its database.
+    const auto database = home / "data/OrvanelLumet/history.sqlite";
     const auto underWay = [&] {
         return (!given.queue || network.received().find("finance.yahoo.com") != std::string::npos) &&
                (!bus || !bus->received().empty()) &&
-               (!given.otherFirstStart || std::filesystem::exists(home / "drawn"));
+               (!given.otherFirstStart || std::filesystem::exists(home / "drawn")) &&
+               (!given.screening || std::filesystem::exists(home / "drawn while screening")) &&
+               (!given.heldBeforeTheEventLoop ||
+                (std::filesystem::exists(database) && std::filesystem::exists(home / "calls") &&
+                 quorla::test::readFile(home / "calls").find("/fonts.conf\n") != std::string::npos));
     };
     ASSERT_TRUE(waitWhileRunning(child, underWay)) << "the work never got under way: " << child.readAllStandardError().toStdString();
-    quorla::test::writeFile(home / "quit", "");
+    if (given.heldBeforeTheEventLoop)
+        ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    else
+        quorla::test::writeFile(home / "quit", "");
 
-    expectTheEndWithinSeconds(child);
+    expectTheEndWithinSeconds(child, given.heldBeforeTheEventLoop ? SIGTERM : 0);
     if (HasFatalFailure()) return;
+    // Whole, wherever this start made it (the other first start keeps the folder from it).
+    if (!given.otherFirstStart) {
+        EXPECT_EQ(integrityOf(database), "ok");
+    }
     // A new start could import at once.
-    EXPECT_NO_THROW(quorla::ImportLease(home / "data/OrvanelLumet/history.sqlite"));
+    EXPECT_NO_THROW(quorla::ImportLease{database});
 }
 
 // A backup asked for just before quitting is written whole, however long it takes: here it waits behind an
@@ -465,9 +527,13 @@ TEST_F(ApplicationQuit, ASecondSignalEndsAtOnceAndLeavesNoUnfinishedBackup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ApplicationQuit,
-                         ::testing::Values(QuitCase{"WhileTheQueueWaitsForTheNetwork", true, false},
-                                           QuitCase{"WhileTheSessionBusHangs", false, true},
-                                           QuitCase{"WhileAnotherFirstStartHoldsTheDataFolderOnOneCore", false, false, true}),
+                         ::testing::Values(QuitCase{.name = "WhileTheQueueWaitsForTheNetwork", .queue = true},
+                                           QuitCase{.name = "WhileTheSessionBusHangs", .hungBus = true},
+                                           QuitCase{.name = "WhileAnotherFirstStartHoldsTheDataFolderOnOneCore",
+                                                    .otherFirstStart = true},
+                                           QuitCase{.name = "WhileAScreeningRunsOnOneCore", .screening = true},
+                                           QuitCase{.name = "OnASignalBeforeTheEventLoopRuns",
+                                                    .heldBeforeTheEventLoop = true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
