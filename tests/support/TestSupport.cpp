@@ -1,11 +1,17 @@
 #include "support/TestSupport.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorla::test {
@@ -19,6 +25,37 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     std::filesystem::remove_all(path_, error);
+}
+
+pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path& errors) {
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    ChildEnvironment environment(std::move(added));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = -1;
+    const int failed = ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("Cannot start " + self + ": " + std::strerror(failed));
+    return child;
+}
+
+int exitStatus(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+ImmutableFolder::ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    applied_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
+ImmutableFolder::~ImmutableFolder() {
+    if (applied_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
 }
 
 std::filesystem::path fixturePath(std::string_view relative) {

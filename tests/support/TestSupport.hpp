@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,30 @@ public:
 private:
     std::vector<std::string> entries_;
     std::vector<char*> pointers_;
+};
+
+// This program again, running only the test that calls this, with `added` ("NAME=value") in its environment: for
+// a test that takes a child's part when it finds a variable of its own there. Its standard output goes nowhere, its
+// standard error to `errors`.
+pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path& errors);
+
+// The status a child process ended with; -1 when it did not end by itself.
+int exitStatus(pid_t child);
+
+// A folder nobody may add entries to or remove them from, root included, while this lives (the
+// immutable attribute; permission bits alone do not stop root, who runs the tests here).
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(std::filesystem::path folder);
+    ~ImmutableFolder();
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    // False where the file system has no such attribute; the folder is then as it was.
+    bool applied() const { return applied_; }
+
+private:
+    std::filesystem::path folder_;
+    bool applied_ = false;
 };
 
 std::string readFile(const std::filesystem::path& file);
