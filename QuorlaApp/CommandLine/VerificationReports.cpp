@@ -131,13 +131,9 @@ void cacheStartup(const OrvanelEntry::Arguments& arguments, const std::optional<
     OrvanelEntry::requireFileBesideOutput(*output);
     ModeApplication application(ModeApplication::Kind::events);
     AppModel model(AppModelEnvironment::fromProcess());
-    // A start-up that failed keeps its first daily status: stop once it has finished and is idle.
-    OrvanelEntry::waitUntil(
-        [&] {
-            return !model.busy() &&
-                   (model.dailyStatus() != "Preparing daily refresh\u2026" || model.startupFinished());
-        },
-        kSlice, 600s);
+    // Start-up ends with a daily status, also when it failed.
+    OrvanelEntry::waitUntil([&] { return !model.busy() && model.dailyStatus() != "Preparing daily refresh\u2026"; },
+                            kSlice, 600s);
     if (const auto failure = startupFailure(model))
         throw DataError::invalid("Cache startup or scheduler pause verification failed. " + *failure);
 

@@ -5,6 +5,7 @@
 #include "Models/CountText.hpp"
 #include "Models/FileChooser.hpp"
 #include "Models/FirstStart.hpp"
+#include "Models/FolderWriteProblem.hpp"
 #include "Models/LegacyData.hpp"
 #include "Models/MarketQuoteStore.hpp"
 #include "Models/SignalConfluenceModel.hpp"
@@ -26,12 +27,8 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace orvanel {
 namespace {
@@ -59,14 +56,8 @@ std::string seedMergeFailure(const std::map<std::string, std::string>& refused) 
 // Every later step needs to create files in the data folder (the database's journal among them), so a
 // folder that cannot take them is reported as such rather than by whichever step fails first.
 void requireWritableFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw quorla::DataError::invalid("The data folder \u201c" + folder.string() + "\u201d cannot be created (" +
-                                         error.message() + ")");
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw quorla::DataError::invalid("The data folder \u201c" + folder.string() + "\u201d cannot be written (" +
-                                         std::generic_category().message(errno) + ")");
+    if (const auto problem = folderWriteProblem(folder))
+        throw quorla::DataError::invalid("The data folder \u201c" + folder.string() + "\u201d " + *problem);
 }
 
 std::vector<quorla::Asset> withoutStablecoins(std::vector<quorla::Asset> assets) {
@@ -283,6 +274,7 @@ void AppModel::finishDatabasePhase(std::optional<DatabasePhase> phase, const std
                           std::filesystem::is_regular_file(storage(), ignored);
         setError(couldNotReadSavedData(failure, kept) +
                  (databaseKept ? " The database file is \u201c" + database.string() + "\u201d." : ""));
+        databaseFailure_ = failure;
     }
     auto make = environment_.makeDemoAssets;
     runInBackground(
@@ -413,7 +405,12 @@ void AppModel::prepareDailyRefresh() {
         assign(dailyStatus_, std::string("Daily scheduling disabled for this test session."), Property::dailyStatus);
         return;
     }
-    if (!database_) return;
+    // Nothing is read or written beside a database that could not be opened; the line ends with why.
+    if (!database_) {
+        assign(dailyStatus_, "Daily refresh is not prepared: " + withoutFinalPeriod(databaseFailure_) + ".",
+               Property::dailyStatus);
+        return;
+    }
     quorla::DailyRefreshSettings settings;
     try {
         settings = quorla::DailyRefreshSettings::load(storage());

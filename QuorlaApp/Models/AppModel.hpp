@@ -395,6 +395,8 @@ private:
     std::stop_source sharedSync_;
     std::stop_source yahooSync_;
     std::shared_ptr<quorla::HistoryStore> database_;
+    // Why start-up could not open it.
+    std::string databaseFailure_;
     // One copy of each list, shared with `assets_` while it is the one screened; replaced whole, never changed.
     std::shared_ptr<const std::vector<quorla::Asset>> demoAssets_ = std::make_shared<const std::vector<quorla::Asset>>();
     std::shared_ptr<const std::vector<quorla::Asset>> savedAssets_ = std::make_shared<const std::vector<quorla::Asset>>();

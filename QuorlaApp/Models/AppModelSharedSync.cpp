@@ -15,6 +15,12 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace orvanel {
 
 namespace {
@@ -200,14 +206,29 @@ void AppModel::failSharedSync(std::exception_ptr failure) {
 }
 
 void AppModel::exportDatabase() {
-    if (!database_ || !environment_.fileChooser) return;
+    if (!environment_.fileChooser) return;
+    // Without an open database (start-up could not open it, or could not write the data folder) the saved file is
+    // backed up as it is found; one that cannot even be read is reported before a location is asked for.
+    const auto saved = environment_.locations.database();
+    if (!database_) {
+        const int fd = ::open(saved.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            setError("Could not back up the saved database: \u201c" + saved.string() + "\u201d cannot be read (" +
+                     std::generic_category().message(errno) + ").");
+            return;
+        }
+        ::close(fd);
+    }
     const auto destination = environment_.fileChooser->chooseSaveFile("quorla-history.sqlite", {});
     if (!destination) return;
     auto database = database_;
     runInBackground(
         this,
-        [database, destination = *destination] {
-            database->backup(destination);
+        [database, saved, destination = *destination] {
+            if (database)
+                database->backup(destination);
+            else
+                quorla::HistoryStore::backup(saved, destination);
             return true;
         },
         [this, destination = *destination](Outcome<bool>& outcome) {

@@ -70,6 +70,11 @@ void presentUpdateOutcomes(UpdateController& controller, QWidget* window) {
                          box->addButton(QMessageBox::Ok);
                          box->open();
                      });
+    QObject::connect(&controller, &UpdateController::settingNotSaved, window, [window](const QString& message) {
+        auto* box = prompt(window, message, {});
+        box->addButton(QMessageBox::Ok);
+        box->open();
+    });
 }
 
 } // namespace orvanel

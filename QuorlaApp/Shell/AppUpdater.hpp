@@ -34,8 +34,8 @@ private:
     std::unique_ptr<UpdateController> controller_;
 };
 
-// The controller's own prompts: the offer of a newer version with its download page, and for a check
-// the user asked for, "up to date" or the failure.
+// The controller's own prompts: the offer of a newer version with its download page, for a check the user
+// asked for, "up to date" or the failure, and a setting that could not be saved.
 void presentUpdateOutcomes(UpdateController& controller, QWidget* window);
 
 } // namespace orvanel

@@ -3,6 +3,7 @@
 #include "Models/AppModel.hpp"
 #include "Widgets/PaintedControls.hpp"
 #include "Shell/Footer.hpp"
+#include "Shell/SavedSetting.hpp"
 #include "Widgets/Palette.hpp"
 #include "Widgets/PriceChartScale.hpp"
 #include "Shell/Sidebar.hpp"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace orvanel {
@@ -86,14 +86,17 @@ void ContentView::modelChanged(int changed) {
         applyAppearance();
         if (model_.appearance() != appearance_) {
             appearance_ = model_.appearance();
-            QSettings().setValue("appearance", QString::fromUtf8(rawValue(appearance_).data()));
+            if (const auto failure = saveSetting("appearance", QString::fromUtf8(rawValue(appearance_).data())))
+                model_.setError(*failure);
         }
         break;
     case P::chartScale:
         setPriceChartScale(this, model_.chartScale());
         if (model_.chartScale() != chartScale_) {
             chartScale_ = model_.chartScale();
-            QSettings().setValue("chartScale", chartScale_ == quorla::ChartScale::logarithmic ? "Log" : "Linear");
+            if (const auto failure =
+                    saveSetting("chartScale", chartScale_ == quorla::ChartScale::logarithmic ? "Log" : "Linear"))
+                model_.setError(*failure);
         }
         break;
     case P::lookback:

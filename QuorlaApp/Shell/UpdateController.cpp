@@ -1,6 +1,7 @@
 #include "Shell/UpdateController.hpp"
 
 #include "Models/Background.hpp"
+#include "Shell/SavedSetting.hpp"
 
 #include "Store/DataError.hpp"
 
@@ -28,7 +29,8 @@ UpdateController::~UpdateController() { stop_.request_stop(); }
 bool UpdateController::automaticallyChecksForUpdates() const { return QSettings().value(kAutomaticChecks, true).toBool(); }
 
 void UpdateController::setAutomaticallyChecksForUpdates(bool value) {
-    QSettings().setValue(kAutomaticChecks, value);
+    if (const auto failure = saveSetting(kAutomaticChecks, value))
+        emit settingNotSaved(QString::fromStdString(*failure));
     emit automaticallyChecksForUpdatesChanged(value);
 }
 
@@ -37,7 +39,8 @@ bool UpdateController::automaticallyDownloadsUpdates() const {
 }
 
 void UpdateController::setAutomaticallyDownloadsUpdates(bool value) {
-    QSettings().setValue(kAutomaticDownloads, value);
+    if (const auto failure = saveSetting(kAutomaticDownloads, value))
+        emit settingNotSaved(QString::fromStdString(*failure));
     emit automaticallyDownloadsUpdatesChanged(value);
 }
 

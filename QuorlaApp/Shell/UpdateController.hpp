@@ -53,6 +53,8 @@ signals:
     void updateFound(const orvanel::UpdateOffer& offer, bool userInitiated);
     void noUpdateFound();
     void checkFailed(const QString& message, bool userInitiated);
+    // A choice of the user's that holds only until the application quits: its settings could not be written.
+    void settingNotSaved(const QString& message);
 
 private:
     void check(bool userInitiated);

@@ -66,6 +66,9 @@ public:
     std::int64_t dataVersion() const;
     // A standalone copy of the database; an existing file there is replaced only by a complete copy.
     void backup(const std::filesystem::path& destination) const;
+    // The same copy of the database file `database`, read without being opened for writing: of one that no store
+    // could open, also in a folder this process cannot write.
+    static void backup(const std::filesystem::path& database, const std::filesystem::path& destination);
 
 private:
     // (id, metadata text) of every saved row, undecoded, so one bad row can be passed over.

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -72,7 +77,11 @@ public:
         removeLeftovers(destination);
         auto pattern = (destination.parent_path() / (hiddenPrefix(destination) + "XXXXXX")).string();
         descriptor_ = ::mkstemp(pattern.data());
-        if (descriptor_ < 0) throw DataError::invalid("Unable to open database backup.");
+        if (descriptor_ < 0) {
+            const auto reason = std::generic_category().message(errno);
+            const auto folder = destination.has_parent_path() ? destination.parent_path() : ".";
+            throw DataError::invalid("Unable to open database backup." + aboutFile(folder, reason));
+        }
         // Where the file system refuses locks it goes unlocked: no other backup takes it for abandoned there.
         lockIfFree(descriptor_);
         path_ = pattern;
@@ -93,7 +102,7 @@ public:
     void moveTo(const std::filesystem::path& destination) {
         std::error_code error;
         std::filesystem::rename(path_, destination, error);
-        if (error) throw DataError::invalid("Database backup failed.");
+        if (error) throw DataError::invalid("Database backup failed." + aboutFile(destination, error.message()));
         path_.clear();
         unfinished_.clear();
     }
@@ -134,23 +143,76 @@ struct ConnectionCloser {
     void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
 };
 
-// Copies every page of source into the file and leaves it a closed, self-contained database.
-void copyDatabase(sqlite3* source, const std::filesystem::path& file) {
+// Copies every page of source into the file and leaves it a closed, self-contained database. Failures name the
+// backup the user chose, not the hidden file that becomes it.
+void copyDatabase(sqlite3* source, const std::filesystem::path& file, const std::filesystem::path& backupFile) {
     sqlite3* handle = nullptr;
+    forgetSystemError();
     const int opened = sqlite3_open(file.c_str(), &handle);
-    std::unique_ptr<sqlite3, ConnectionCloser> destination(handle);
-    if (opened != SQLITE_OK) throw DataError::invalid("Unable to open database backup.");
+    std::unique_ptr<sqlite3, ConnectionCloser> copy(handle);
+    // The engine reports a failure of either side on the copy's connection; the source's may be a lock it waited for.
+    const auto failed = [&](const char* sentence) {
+        return DataError::invalid(sentence + aboutFile(backupFile, copy ? failureReason(copy.get(), source) : ""));
+    };
+    if (opened != SQLITE_OK) throw failed("Unable to open database backup.");
 
-    sqlite3_backup* backup = sqlite3_backup_init(destination.get(), "main", source, "main");
-    if (!backup) throw DataError::invalid("Unable to initialize database backup.");
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main");
+    if (!backup) throw failed("Unable to initialize database backup.");
     forgetSystemError();
     const int stepped = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw DataError::invalid("Database backup failed.");
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) throw failed("Database backup failed.");
 
-    if (sqlite3_exec(destination.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DataError::invalid("Cannot finalize the standalone database backup.");
-    if (sqlite3_close(destination.release()) != SQLITE_OK) throw DataError::invalid("Database backup failed.");
+    forgetSystemError();
+    if (sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw failed("Cannot finalize the standalone database backup.");
+    forgetSystemError();
+    if (sqlite3_close(copy.get()) != SQLITE_OK) throw failed("Database backup failed.");
+    copy.release();
+}
+
+// `check` runs on the finished copy before it takes the destination's name; it throws to refuse it.
+void backUp(sqlite3* source, const std::filesystem::path& destination, const std::function<void()>& check = {}) {
+    PendingBackup pending(destination);
+    copyDatabase(source, pending.path(), destination);
+    if (check) check();
+    pending.moveTo(destination);
+}
+
+// A database file whose connection waits this long for a writer's lock, as a read-only store does.
+constexpr auto kSourceLockWait = std::chrono::seconds(5);
+
+// A source that cannot be read fails the backup naming the source itself: the engine would report it on the copy.
+void requireReadable(const SqliteConnection& source) {
+    forgetSystemError();
+    if (sqlite3_exec(source.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throwLocalDatabaseError(source.get());
+}
+
+// What changes when a file is written or replaced; nothing when it cannot be looked at.
+struct WriteStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::int64_t modified, modifiedNanoseconds, changed, changedNanoseconds;
+    bool operator==(const WriteStamp&) const = default;
+};
+
+std::optional<WriteStamp> writeStamp(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return WriteStamp{status.st_dev,         status.st_ino,          status.st_size,        status.st_mtim.tv_sec,
+                      status.st_mtim.tv_nsec, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
+}
+
+// Whether a log or a journal lies beside the database: commits that only the engine, under its locks, reads into a
+// copy. One that cannot be looked at counts as there.
+bool hasLogOrJournal(const std::filesystem::path& database) {
+    for (const char* suffix : {"-wal", "-journal"}) {
+        std::error_code error;
+        if (std::filesystem::exists(database.string() + suffix, error) || error) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -194,9 +256,28 @@ std::int64_t HistoryStore::dataVersion() const {
 void HistoryStore::backup(const std::filesystem::path& destination) const {
     if (isStoreFile(destination, url())) throw DataError::invalid("Choose a different backup path.");
     std::lock_guard lock(database_->lock);
-    PendingBackup pending(destination);
-    copyDatabase(database_->connection.get(), pending.path());
-    pending.moveTo(destination);
+    backUp(database_->connection.get(), destination);
+}
+
+void HistoryStore::backup(const std::filesystem::path& database, const std::filesystem::path& destination) {
+    if (isStoreFile(destination, database)) throw DataError::invalid("Choose a different backup path.");
+    if (hasLogOrJournal(database)) {
+        auto source = SqliteConnection::open(database, SQLITE_OPEN_READONLY);
+        source.waitWhileBusy(kSourceLockWait);
+        requireReadable(source);
+        backUp(source.get(), destination);
+        return;
+    }
+    // Otherwise the file holds every commit. It is read as it is, with nothing made beside it (its folder may take
+    // no new file), and so without locks: the copy counts only if nothing wrote the file meanwhile.
+    const auto before = writeStamp(database);
+    auto source = SqliteConnection::openUnchanging(database);
+    requireReadable(source);
+    backUp(source.get(), destination, [&] {
+        if (!before || writeStamp(database) != before || hasLogOrJournal(database))
+            throw DataError::invalid("Database backup failed." +
+                                     aboutFile(database, "it was written while it was copied"));
+    });
 }
 
 } // namespace quorla

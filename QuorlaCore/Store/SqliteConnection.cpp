@@ -3,7 +3,10 @@
 #include "Store/DataError.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -64,11 +67,14 @@ bool isAboutTheFile(sqlite3* db) {
 std::string describeFailure(sqlite3* db, const std::filesystem::path& file, int error) {
     std::string text = sqlite3_errmsg(db);
     if (!isAboutTheFile(db) || file.empty()) return text;
-    const auto reason = systemReason(db, db, error);
-    return text + " (\u201c" + file.string() + "\u201d" + (reason.empty() ? "" : ": " + reason) + ")";
+    return text + aboutFile(file, systemReason(db, db, error));
 }
 
 } // namespace
+
+std::string aboutFile(const std::filesystem::path& file, const std::string& reason) {
+    return " (\u201c" + file.string() + "\u201d" + (reason.empty() ? "" : ": " + reason) + ")";
+}
 
 std::string failureReason(sqlite3* db, sqlite3* waitedOn) {
     const auto reason = systemReason(db, waitedOn ? waitedOn : db, errno);
@@ -85,8 +91,26 @@ void throwLocalDatabaseError(sqlite3* db) {
 SqliteConnection::SqliteConnection(sqlite3* db) : db_(db) {}
 
 SqliteConnection SqliteConnection::open(const std::filesystem::path& file, int flags) {
+    return openNamed(file.string(), file, flags);
+}
+
+SqliteConnection SqliteConnection::openUnchanging(const std::filesystem::path& file) {
+    std::string uri = "file://";
+    for (const unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return openNamed(uri + "?immutable=1", file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+SqliteConnection SqliteConnection::openNamed(const std::string& name, const std::filesystem::path& file, int flags) {
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
         const int error = errno;
         const std::string message = handle ? describeFailure(handle, file, error) : "Unable to open database";
         sqlite3_close_v2(handle);

@@ -27,12 +27,19 @@ inline void forgetSystemError() { errno = 0; }
 // it waited for may be the source's: `waitedOn`.
 std::string failureReason(sqlite3* db, sqlite3* waitedOn = nullptr);
 
+// How a failure names the file it is about, after its own words: " (“<file>”: <reason>)", or " (“<file>”)"
+// without a reason.
+std::string aboutFile(const std::filesystem::path& file, const std::string& reason);
+
 // One open SQLite connection, closed with the holder.
 class SqliteConnection {
 public:
     // Opens with the given flags. A failure throws DataError with the engine's message, the file and the
     // system's reason ("Unable to open database" when the engine gave no handle) and leaves nothing open.
     static SqliteConnection open(const std::filesystem::path& file, int flags);
+    // Opens the file read-only as one that nothing changes while it is open: without locks, and without a log or
+    // anything else made beside it. Failures throw as open's do.
+    static SqliteConnection openUnchanging(const std::filesystem::path& file);
 
     sqlite3* get() const { return db_.get(); }
     void close() { db_.reset(); }
@@ -83,6 +90,8 @@ private:
     };
     static int waitForLock(void* wait, int tries);
     explicit SqliteConnection(sqlite3* db);
+    // Opens `name` (the file, or a URI of it); failures name the file.
+    static SqliteConnection openNamed(const std::string& name, const std::filesystem::path& file, int flags);
     void rollback() const noexcept;
 
     // Declared first so that it outlives the connection whose handler points to it.

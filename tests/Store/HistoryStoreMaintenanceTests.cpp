@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
 #include <limits>
-#include <spawn.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,44 +155,123 @@ TEST_F(MaintenanceTest, BackupRefusesTheStoreAndItsCompanions) {
 }
 
 TEST_F(MaintenanceTest, BackupIntoAMissingFolderFailsCleanly) {
-    EXPECT_EQ(test::dataErrorOf([&] { store.backup(dir / "missing" / "backup.sqlite"); }), "Unable to open database backup.");
+    EXPECT_EQ(test::dataErrorOf([&] { store.backup(dir / "missing" / "backup.sqlite"); }),
+              "Unable to open database backup. (\u201c" + (dir / "missing").string() + "\u201d: No such file or directory)");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 
-// The copy fails part-way (the file size limit stops its writes): the earlier backup stays whole
-// and no temporary file remains.
-TEST_F(MaintenanceTest, FailedBackupLeavesTheEarlierBackupIntact) {
+// ---- backups in processes of their own ----
+
+// For what reaches only another process (a preloaded fault library, a file size limit): this program again, run
+// with the filter of the test that starts it, which calls backUpAsAChild() first. The child backs up the database
+// through a read-only store, or with kFileVariable as the file itself, into the destination; a backup that fails
+// ends it with status 1 and the failure on standard error.
+constexpr const char* kDestinationVariable = "ORVANEL_BACKUP_TEST_DESTINATION";
+constexpr const char* kDatabaseVariable = "ORVANEL_BACKUP_TEST_DATABASE";
+constexpr const char* kFileVariable = "ORVANEL_BACKUP_TEST_FILE";
+constexpr const char* kFileLimitVariable = "ORVANEL_BACKUP_TEST_FILE_LIMIT";
+
+void backUpAsAChild() {
+    const char* destination = std::getenv(kDestinationVariable);
+    if (!destination) return;
+    if (const char* bytes = std::getenv(kFileLimitVariable)) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = std::strtoull(bytes, nullptr, 10);
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    try {
+        const std::filesystem::path database = std::getenv(kDatabaseVariable);
+        if (std::getenv(kFileVariable))
+            HistoryStore::backup(database, destination);
+        else
+            HistoryStore(database, true).backup(destination);
+    } catch (const DataError& error) {
+        std::cerr << error.what();
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
+struct BackupChild {
+    std::filesystem::path database;
+    std::filesystem::path destination;
+    std::vector<std::string> environment; // "NAME=value"
+    std::filesystem::path errors;         // its standard error
+};
+
+pid_t spawnBackup(BackupChild child) {
+    child.environment.push_back(std::string(kDestinationVariable) + "=" + child.destination.string());
+    child.environment.push_back(std::string(kDatabaseVariable) + "=" + child.database.string());
+    return test::spawnThisTest(std::move(child.environment), "/dev/null", child.errors);
+}
+
+using test::exitStatus;
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A backup that the system fails says why after its own sentence, naming the backup the user chose (or its folder,
+// where the copy could not even begin) with the system's reason, and leaves only the earlier backup, intact.
+TEST_F(MaintenanceTest, FailedBackupSaysWhyAndLeavesTheEarlierBackupIntact) {
+    backUpAsAChild();
     addAssets(4, 2000);
-    const auto folder = dir / "backups";
-    std::filesystem::create_directories(folder);
-    const auto backup = folder / "quorla-history.sqlite";
-    store.backup(backup);
-    const auto earlier = test::sqliteDump(backup);
-    ASSERT_GT(std::filesystem::file_size(backup), 64u * 1024);
+    const auto earlierStore = dir / "earlier.sqlite";
+    store.backup(earlierStore);
+    ASSERT_GT(std::filesystem::file_size(earlierStore), 64u * 1024);
+    const auto earlier = test::sqliteDump(earlierStore);
     addAssets(5, 2000);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16 * 1024, 16 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 3;
-        try {
-            HistoryStore(file, true).backup(backup);
-            code = 0;
-        } catch (const DataError& error) {
-            code = std::string(error.what()) == "Database backup failed." ? 1 : 2;
-        }
-        ::_exit(code);
+    const struct {
+        std::string name;
+        std::string faults;
+        std::string sentence;
+        bool namesTheFolder = false;
+        std::string reason;
+        const char* fileLimit = nullptr;
+    } rows[] = {
+        // The copy stops part-way where the file size limit stops its writes.
+        {"a file size limit", "", "Database backup failed.", false, "disk I/O error: File too large", "16384"},
+        {"a full disk", "write:*/.quorla-history.sqlite.\?\?\?\?\?\?=ENOSPC", "Database backup failed.", false,
+         "database or disk is full"},
+        {"a disk that fills part-way", "write:*/.quorla-history.sqlite.\?\?\?\?\?\?#3+=ENOSPC",
+         "Database backup failed.", false, "database or disk is full"},
+        {"a disk that fails the flush", "fsync:*/.quorla-history.sqlite.\?\?\?\?\?\?=EIO", "Database backup failed.",
+         false, "disk I/O error: Input/output error"},
+        {"a read-only file system", "mkstemp:*/.quorla-history.sqlite.*=EROFS", "Unable to open database backup.",
+         true, "Read-only file system"},
+        {"a folder removed before the copy", "open-w:*/.quorla-history.sqlite.*=ENOENT",
+         "Unable to open database backup.", true, "No such file or directory"},
+        {"a folder removed before the copy takes its name", "rename:*/.quorla-history.sqlite.*=ENOENT",
+         "Database backup failed.", false, "No such file or directory"},
+        {"an earlier backup that cannot be replaced", "rename:*/.quorla-history.sqlite.*=EPERM",
+         "Database backup failed.", false, "Operation not permitted"},
+    };
+    std::vector<pid_t> children;
+    for (const auto& row : rows) {
+        const auto folder = dir / row.name;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(earlierStore, folder / "quorla-history.sqlite");
+        auto environment = row.faults.empty() ? std::vector<std::string>{} : test::faultInjectionEnvironment(row.faults);
+        if (row.fileLimit) environment.push_back(std::string(kFileLimitVariable) + "=" + row.fileLimit);
+        children.push_back(spawnBackup({file, folder / "quorla-history.sqlite", environment, dir / (row.name + ".err")}));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << "1: the copy failed with \"Database backup failed.\"";
-    EXPECT_EQ(test::sqliteDump(backup), earlier);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary left";
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto folder = dir / row.name;
+        EXPECT_EQ(exitStatus(children[i]), 1);
+        const auto named = row.namesTheFolder ? folder : folder / "quorla-history.sqlite";
+        EXPECT_EQ(test::readFile(dir / (row.name + ".err")),
+                  row.sentence + " (\u201c" + named.string() + "\u201d: " + row.reason + ")");
+        EXPECT_EQ(namesIn(folder), std::set<std::string>{"quorla-history.sqlite"}) << "no temporary left";
+        EXPECT_EQ(test::sqliteDump(folder / "quorla-history.sqlite"), earlier);
+    }
 
+    const auto backup = dir / rows[0].name / "quorla-history.sqlite";
     store.backup(backup);
     EXPECT_EQ(test::sqliteDump(backup), test::sqliteDump(file)) << "a later backup replaces it";
 }
@@ -200,11 +279,7 @@ TEST_F(MaintenanceTest, FailedBackupLeavesTheEarlierBackupIntact) {
 // Where the file system refuses locks, a backup cannot tell another backup at work from a killed one: it keeps
 // every hidden copy beside its destination rather than remove one that is still being written.
 TEST_F(MaintenanceTest, ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy) {
-    constexpr const char* kBackupVariable = "ORVANEL_BACKUP_TEST_DESTINATION";
-    if (const char* destination = std::getenv(kBackupVariable)) {
-        HistoryStore(std::filesystem::path(destination).parent_path() / "history.sqlite", true).backup(destination);
-        std::exit(0);
-    }
+    backUpAsAChild();
     addAssets(2, 500);
     const auto backup = dir / "quorla-history.sqlite";
     const auto atWork = dir / ".quorla-history.sqlite.AbC123", killed = dir / ".quorla-history.sqlite.XyZ789";
@@ -215,23 +290,102 @@ TEST_F(MaintenanceTest, ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy) {
     const int held = ::open(atWork.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
 
-    // This program again, taking the backup's part, with every flock refused.
-    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-    auto filter = std::string("--gtest_filter=MaintenanceTest.ABackupWhereLocksAreRefusedKeepsAnotherBackupsCopy");
-    char* arguments[] = {self.data(), filter.data(), nullptr};
-    auto added = test::faultInjectionEnvironment("flock=ENOLCK");
-    added.push_back(std::string(kBackupVariable) + "=" + backup.string());
-    test::ChildEnvironment environment(std::move(added));
-    pid_t child = -1;
-    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // Every flock refused.
+    const pid_t child = spawnBackup({file, backup, test::faultInjectionEnvironment("flock=ENOLCK"), dir / "child.err"});
+    const int status = exitStatus(child);
     ::close(held);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(status, 0) << test::readFile(dir / "child.err");
     EXPECT_EQ(test::sqliteDump(backup), test::sqliteDump(file));
     for (const auto& copy : {atWork, killed}) {
         EXPECT_EQ(test::readFile(copy), "part of a copy");
         EXPECT_EQ(test::readFile(copy.string() + "-journal"), "its journal");
+    }
+}
+
+// A database that no store could open is backed up from its file, read without being opened for writing, also
+// where its folder takes no new file (the log of the write-ahead-log database and its index among them), and the
+// file is left as it was. One written while it is copied that way gives no backup.
+TEST_F(MaintenanceTest, BackupOfADatabaseFileReadsItAsItIs) {
+    backUpAsAChild();
+    const struct {
+        std::string name;
+        std::string faults; // "<folder>" stands for the database's folder
+        bool logLeftOpen = false;      // the files as a process ended with its connection open leaves them
+        bool writtenMeanwhile = false; // another process writes the database once it has been copied
+    } rows[] = {
+        {"a folder that can be written", ""},
+        {"a folder that cannot be written", "open-w:<folder>/*=EACCES"},
+        {"a read-only file system", "open-w:<folder>/*=EROFS"},
+        {"a read-only file system under a log not checkpointed", "open-w:<folder>/*=EROFS", true},
+        {"a database written while it is copied",
+         "open-w:<folder>/*=EACCES;fsync:*/.quorla-history.sqlite.\?\?\?\?\?\?=hold", false, true},
+    };
+    std::vector<pid_t> children;
+    std::vector<std::string> expected;
+    std::vector<std::set<std::string>> files;
+    for (const auto& row : rows) {
+        const auto folder = dir / row.name;
+        const auto database = folder / "data/history.sqlite";
+        std::filesystem::create_directories(folder / "backups");
+        {
+            HistoryStore own(database);
+            own.replace(test::makeAsset(AssetClass::stocks, "OWN", test::dailyBars("2001-01-01", 300)), false);
+            // Dumped while the store is open: the reader's log and index go with the store's connection.
+            expected.push_back(test::sqliteDump(database));
+            if (row.logLeftOpen) {
+                std::filesystem::create_directories(folder / "left");
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::copy_file(database.string() + suffix, (folder / "left/history.sqlite").string() + suffix);
+            }
+        }
+        if (row.logLeftOpen) {
+            std::filesystem::remove_all(folder / "data");
+            std::filesystem::rename(folder / "left", folder / "data");
+        }
+        files.push_back(namesIn(folder / "data"));
+        ASSERT_EQ(files.back().size(), row.logLeftOpen ? 3u : 1u);
+        auto faults = row.faults;
+        for (std::size_t at; (at = faults.find("<folder>")) != std::string::npos;)
+            faults.replace(at, 8, (folder / "data").string());
+        auto environment = faults.empty() ? std::vector<std::string>{} : test::faultInjectionEnvironment(faults);
+        environment.push_back(std::string(kFileVariable) + "=1");
+        if (row.writtenMeanwhile) {
+            environment.push_back("ORVANEL_FAULTS_RELEASE=" + (folder / "release").string());
+            environment.push_back("ORVANEL_FAULTS_TRACE=" + (folder / "trace").string());
+        }
+        children.push_back(
+            spawnBackup({database, folder / "backups/quorla-history.sqlite", environment, folder / "child.err"}));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto folder = dir / row.name;
+        const auto database = folder / "data/history.sqlite";
+        if (row.writtenMeanwhile) {
+            // The copy is flushed, so every page has been read.
+            const auto flush = "fsync " + (folder / "backups/.quorla-history.sqlite.").string();
+            for (int waited = 0; waited < 3000 && !(std::filesystem::exists(folder / "trace") &&
+                                                    test::readFile(folder / "trace").find(flush) != std::string::npos);
+                 ++waited)
+                ::usleep(10'000);
+            HistoryStore(database).replace(test::makeAsset(AssetClass::stocks, "LATE", test::dailyBars("2003-01-01", 5)),
+                                           false);
+            test::writeFile(folder / "release", "");
+            EXPECT_EQ(exitStatus(children[i]), 1);
+            EXPECT_EQ(test::readFile(folder / "child.err"),
+                      "Database backup failed. (\u201c" + database.string() + "\u201d: it was written while it was copied)");
+            EXPECT_EQ(namesIn(folder / "backups"), std::set<std::string>{}) << "no temporary left";
+            continue;
+        }
+        EXPECT_EQ(exitStatus(children[i]), 0) << test::readFile(folder / "child.err");
+        const auto backup = folder / "backups/quorla-history.sqlite";
+        EXPECT_EQ(test::sqliteDump(backup), expected[i]);
+        auto copy = SqliteConnection::open(backup, SQLITE_OPEN_READONLY);
+        auto check = copy.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.columnText(0), "ok");
+        EXPECT_EQ(namesIn(folder / "backups"), std::set<std::string>{"quorla-history.sqlite"});
+        EXPECT_EQ(namesIn(folder / "data"), files[i]);
     }
 }
 

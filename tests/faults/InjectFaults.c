@@ -4,7 +4,8 @@
 //
 //   <call>[:<glob>][#<n>[+]]=<error>
 //
-//   call   open (every open), open-w (opens that write or create), open-r (read-only opens), creat, mkdir,
+//   call   open (every open), open-w (opens that write or create), open-r (read-only opens), creat, mkstemp
+//          (mkstemp, mkostemp; open-w too, with the template as the path), mkdir,
 //          rename (rename, renameat, renameat2 alike), renameat2 (that call alone), link, unlink, rmdir, write
 //          (write, pwrite, writev), fsync (fsync, fdatasync), ftruncate, flock, fcntl-lock (fcntl's record
 //          locks), read (read, pread), copy (sendfile, copy_file_range)
@@ -246,6 +247,27 @@ int creat(const char* path, mode_t mode) {
     if (error) FAIL_WITH(error);
     return real_creat(path, mode);
 }
+
+// The C library's own open inside these is out of reach of the open above.
+#define MKSTEMP_LIKE(name) \
+    int name(char* template) { \
+        REAL(int (*)(char*), name); \
+        const int error = fault("mkstemp", "open-w", template); \
+        if (error) FAIL_WITH(error); \
+        return real_##name(template); \
+    }
+MKSTEMP_LIKE(mkstemp)
+MKSTEMP_LIKE(mkstemp64)
+
+#define MKOSTEMP_LIKE(name) \
+    int name(char* template, int flags) { \
+        REAL(int (*)(char*, int), name); \
+        const int error = fault("mkstemp", "open-w", template); \
+        if (error) FAIL_WITH(error); \
+        return real_##name(template, flags); \
+    }
+MKOSTEMP_LIKE(mkostemp)
+MKOSTEMP_LIKE(mkostemp64)
 
 int mkdir(const char* path, mode_t mode) {
     REAL(int (*)(const char*, mode_t), mkdir);

@@ -29,6 +29,14 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
+ImmutableFolder::ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    applied_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
+ImmutableFolder::~ImmutableFolder() {
+    if (applied_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
+}
+
 std::filesystem::path fixturePath(std::string_view relative) {
     return std::filesystem::path(ORVANEL_TEST_FIXTURES) / std::string(relative);
 }

@@ -63,6 +63,22 @@ pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path&
 // The status a child process ended with; -1 when it did not end by itself.
 int exitStatus(pid_t child);
 
+// A folder nobody may add entries to or remove them from, root included, while this lives (the
+// immutable attribute; permission bits alone do not stop root, who runs the tests here).
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(std::filesystem::path folder);
+    ~ImmutableFolder();
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    // False where the file system has no such attribute; the folder is then as it was.
+    bool applied() const { return applied_; }
+
+private:
+    std::filesystem::path folder_;
+    bool applied_ = false;
+};
+
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, std::string_view contents);
 // The SQL text of a whole database, as the sqlite3 shell dumps it.

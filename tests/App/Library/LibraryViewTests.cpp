@@ -15,6 +15,7 @@
 #include "Acquisition/MarketSymbol.hpp"
 #include "Store/Dates.hpp"
 #include "Store/HistoryStore.hpp"
+#include "Store/SqliteConnection.hpp"
 #include "Support/CurlHttpClient.hpp"
 #include "support/LoopbackBackend.hpp"
 #include "support/LoopbackServer.hpp"
@@ -200,6 +201,51 @@ TEST(LibraryView, ButtonsRaiseTheirSheetsAndRunTheModel) {
     ASSERT_TRUE(test::waitFor([&] { return f.model->status() == "Database backup saved as \u201cbackup.sqlite\u201d"; }))
         << f.model->status();
     EXPECT_EQ(quorla::HistoryStore(f.root / "backup.sqlite", true).allAssets().size(), 1u);
+}
+
+// After a start-up that could not open the saved database, "Back up database" still copies it as it is found, or
+// says at once, before any panel, why there is none it can read: the button does what it shows.
+TEST(LibraryView, TheBackupButtonActsAfterAFailedStart) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path& data)> prepare;
+        std::string error; // "<data>" stands for the data folder; empty: the backup is made
+    } rows[] = {
+        {"a database of a newer version",
+         [](const std::filesystem::path& data) {
+             quorla::SqliteConnection::open(data / "history.sqlite", SQLITE_OPEN_READWRITE).execute("PRAGMA user_version=99");
+         },
+         ""},
+        {"a file where the data folder belongs",
+         [](const std::filesystem::path& data) {
+             std::filesystem::remove_all(data);
+             quorla::test::writeFile(data, "not a folder");
+         },
+         "Could not back up the saved database: \u201c<data>/history.sqlite\u201d cannot be read (Not a directory)."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LibraryFixture f({history(quorla::AssetClass::stocks, "AAPL", 30, "CSV import")},
+                         [&](AppModelEnvironment& environment) { row.prepare(environment.locations.storage); });
+        ASSERT_FALSE(f.model->database());
+        ASSERT_TRUE(f.model->error());
+        f.model->setError(std::nullopt);
+        LibraryView view(*f.model);
+        EXPECT_TRUE(view.backupButton()->isEnabled());
+        f.chooser.nextSave = f.root / "backup.sqlite";
+        view.backupButton()->click();
+        if (!row.error.empty()) {
+            auto error = row.error;
+            error.replace(error.find("<data>"), 6, (f.root / "data").string());
+            EXPECT_EQ(f.model->error(), error);
+            EXPECT_EQ(f.chooser.proposedName, "") << "no panel";
+            EXPECT_FALSE(std::filesystem::exists(f.root / "backup.sqlite"));
+            continue;
+        }
+        ASSERT_TRUE(test::waitFor([&] { return f.model->error() || f.model->status().starts_with("Database backup saved"); }));
+        EXPECT_EQ(f.model->error(), std::nullopt);
+        EXPECT_EQ(quorla::test::databaseDump(f.root / "backup.sqlite"), quorla::test::databaseDump(f.root / "data/history.sqlite"));
+    }
 }
 
 // A backup that ends while a scan runs still says so once the scan is done, naming the file it wrote with its

@@ -684,31 +684,15 @@ TEST(AppModelStartup, DamagedDatabaseIsNamedAndNeverTouched) {
             ASSERT_TRUE(model->error());
             EXPECT_NE(model->error()->find("\u201c" + database.string() + "\u201d"), std::string::npos) << *model->error();
             EXPECT_TRUE(model->demoMode());
+            EXPECT_EQ(model->dailyStatus().rfind("Daily refresh is not prepared: ", 0), 0u) << model->dailyStatus();
+            EXPECT_NE(model->dailyStatus().find("\u201c" + database.string() + "\u201d"), std::string::npos)
+                << model->dailyStatus();
             EXPECT_EQ(quorla::test::readFile(database), c.contents);
             const auto files = databaseFiles(root / "data");
             EXPECT_EQ(files.size(), 1u) << files.rbegin()->first;
         }
     }
 }
-
-// A folder nobody may add entries to or remove them from, root included, while this lives (the
-// immutable attribute; permission bits alone do not stop root, who runs the tests here).
-class ImmutableFolder {
-public:
-    explicit ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
-        applied_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~ImmutableFolder() {
-        if (applied_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool applied() const { return applied_; }
-
-private:
-    std::filesystem::path folder_;
-    bool applied_ = false;
-};
 
 TEST(AppModelStartup, DataFolderThatCannotBeWrittenIsReported) {
     for (const bool saved : {false, true}) {
@@ -722,7 +706,7 @@ TEST(AppModelStartup, DataFolderThatCannotBeWrittenIsReported) {
         const auto before = databaseFiles(root / "data");
         std::unique_ptr<AppModel> model;
         {
-            const ImmutableFolder locked(root / "data");
+            const quorla::test::ImmutableFolder locked(root / "data");
             if (!locked.applied()) GTEST_SKIP() << "this file system cannot make a folder immutable";
             model = startModel(environment);
         }
@@ -853,6 +837,7 @@ void saveStarsAsAChild() {
 }
 
 // Starts a star saver over `folder` with `added` in its environment, its standard error sent to `errors`.
+// Spawned, not forked by Qt, which the thread sanitizer follows.
 pid_t spawnStarSaver(const std::filesystem::path& folder, const std::string& prefix, int count,
                      std::vector<std::string> added, const std::filesystem::path& errors) {
     added.insert(added.end(), {std::string(kStarsVariable) + "=" + prefix,
@@ -1226,6 +1211,85 @@ TEST(AppModelBackup, CopiesALiveDatabase) {
     const auto read = fread(buffer, 1, sizeof buffer - 1, pipe);
     pclose(pipe);
     EXPECT_EQ(std::string(buffer, read), "ok\n2\n");
+}
+
+// Started as a user who cannot write the data folder, the model falls back to demo data; "Back up database" still
+// copies the saved database, whole, reading it without writing anything beside it, and says why where there is none
+// it can read. The daily refresh says that it is not prepared and why.
+TEST(AppModelBackup, ADataFolderThatCannotBeWrittenIsStillBackedUp) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::optional<fs::perms> database; // the saved database's permissions; none: no saved database
+        std::string backup;                // what the backup prints after "backup "
+    } rows[] = {
+        {"a saved database", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+         "Database backup saved as \u201cquorla-history.sqlite\u201d"},
+        {"a saved database that cannot be read", fs::perms::none,
+         "error Could not back up the saved database: \u201c<data>/history.sqlite\u201d cannot be read (Permission "
+         "denied)."},
+        {"no saved database", std::nullopt,
+         "error Could not back up the saved database: \u201c<data>/history.sqlite\u201d cannot be read (No such file "
+         "or directory)."},
+    };
+    quorla::test::TempDir root;
+    std::vector<quorla::Asset> saved;
+    for (int i = 0; i < 12; ++i)
+        saved.push_back(makeAsset(AssetClass::stocks, std::string("MINE") + static_cast<char>('A' + i),
+                                  std::vector<double>(static_cast<std::size_t>(40 + i), 10.0 + i)));
+    // Root, who runs the tests here, is kept out by nothing: the start-up then runs as nobody.
+    std::vector<std::string> asNobody;
+    if (::geteuid() == 0) asNobody.push_back("ORVANEL_START_UP_USER=65534");
+    const auto readOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    std::vector<pid_t> starts;
+    std::vector<std::map<std::string, std::string>> before;
+    for (const auto& row : rows) {
+        const auto folder = root / row.name;
+        if (row.database) test::writeDatabase(folder / "data/history.sqlite", saved);
+        fs::create_directories(folder / "data");
+        fs::create_directories(folder / "backups");
+        fs::permissions(folder, readOnlyFolder);
+        fs::permissions(folder / "backups", fs::perms::all);
+        if (row.database) fs::permissions(folder / "data/history.sqlite", *row.database);
+        fs::permissions(folder / "data", readOnlyFolder);
+        before.push_back(databaseFiles(folder / "data"));
+        auto added = asNobody;
+        added.push_back("ORVANEL_START_UP_BACKUP=" + (folder / "backups/quorla-history.sqlite").string());
+        starts.push_back(spawnStartUp(folder, root / "no seed", root / (std::string(row.name) + ".out"), added));
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const auto folder = root / row.name, data = folder / "data";
+        EXPECT_TRUE(endsWellWithin(starts[i], std::chrono::seconds(60)));
+        const auto cannotBeWritten = "The data folder \u201c" + data.string() + "\u201d cannot be written (Permission denied)";
+        auto backup = row.backup;
+        if (const auto at = backup.find("<data>"); at != std::string::npos) backup.replace(at, 6, data.string());
+        EXPECT_EQ(quorla::test::readFile(root / (std::string(row.name) + ".out")),
+                  "error Could not read saved data: " + cannotBeWritten + "." +
+                      (row.database ? " The original file has been preserved. The database file is \u201c" +
+                                          (data / "history.sqlite").string() + "\u201d."
+                                    : "") +
+                      "\ndaily Daily refresh is not prepared: " + cannotBeWritten + ".\nbackup " + backup + "\n");
+        EXPECT_EQ(databaseFiles(data), before[i]);
+        if (row.backup.starts_with("error")) {
+            EXPECT_TRUE(fs::is_empty(folder / "backups"));
+            continue;
+        }
+        const auto copy = folder / "backups/quorla-history.sqlite";
+        EXPECT_EQ(databaseFiles(folder / "backups").size(), 1u);
+        auto connection = quorla::SqliteConnection::open(copy, SQLITE_OPEN_READONLY);
+        auto check = connection.prepare("PRAGMA integrity_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.columnText(0), "ok");
+        EXPECT_EQ(historiesOf(quorla::HistoryStore(copy, true).allAssets()), historiesOf(saved));
+    }
+    // The folders are the test's again, to be removed.
+    for (const auto& row : rows)
+        for (const auto& folder : {root / row.name, root / row.name / "data"}) fs::permissions(folder, fs::perms::owner_all);
 }
 
 } // namespace

@@ -52,7 +52,10 @@ struct Environment {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((root / "settings").string()));
+        useSettingsFolder(root / "settings");
+    }
+    static void useSettingsFolder(const std::filesystem::path& folder) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
     }
 };
 
@@ -108,6 +111,13 @@ AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root) {
     environment.screen = [](auto&&...) { return std::vector<quorla::ScreenResult>{}; };
     return environment;
 }
+
+SettingsFolder::SettingsFolder(const std::filesystem::path& folder) {
+    application();
+    Environment::useSettingsFolder(folder);
+}
+
+SettingsFolder::~SettingsFolder() { Environment::useSettingsFolder(environment().root / "settings"); }
 
 void processEvents() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

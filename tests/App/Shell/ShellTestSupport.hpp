@@ -30,4 +30,13 @@ AppModelEnvironment emptyScreenEnvironment(const quorla::test::TempDir& root);
 // Lets queued work and deferred deletes run.
 void processEvents();
 
+// Puts the user's settings in `folder` while it lives, then back in the tests' own.
+class SettingsFolder {
+public:
+    explicit SettingsFolder(const std::filesystem::path& folder);
+    ~SettingsFolder();
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+};
+
 } // namespace orvanel::test

@@ -190,6 +190,20 @@ TEST(AppUpdater, MirrorsTheControllerAndTheTogglesWriteIt) {
     EXPECT_FALSE(updater.automaticallyInstalls());
     EXPECT_FALSE(QSettings().value("SoftwareUpdate/automaticallyDownloads").toBool());
 
+    // A toggle that cannot be saved holds for the session, and the controller says why.
+    {
+        quorla::test::TempDir root;
+        quorla::test::writeFile(root / "OrvanelLumet", "not a folder");
+        const test::SettingsFolder unwritable(root.path());
+        QSignalSpy notSaved(&updater.controller(), &UpdateController::settingNotSaved);
+        settings.automaticInstallsToggle()->click();
+        EXPECT_TRUE(updater.automaticallyInstalls());
+        ASSERT_EQ(notSaved.size(), 1);
+        EXPECT_EQ(notSaved.takeFirst().at(0).toString().toStdString(),
+                  "Could not save settings in \u201c" + QSettings().fileName().toStdString() +
+                      "\u201d: its folder cannot be created (Not a directory). The choice holds until Orvanel quits.");
+    }
+
     // While a check runs, the button waits for it.
     QSignalSpy found(&updater.controller(), &UpdateController::updateFound);
     settings.checkButton()->click();

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 
 namespace orvanel {
@@ -108,6 +109,53 @@ TEST(Window, MinimumAndDefaultSize) {
     Workspace workspace;
     workspace.window->resize(800, 500);
     EXPECT_EQ(workspace.window->size(), OrvanelApp::kMinimumSize);
+}
+
+// An appearance or chart scale that cannot be saved holds for the session and the window says so, naming the
+// settings file and why; an earlier file stays as it was.
+TEST(Window, ChoicesThatCannotBeSavedAreReported) {
+    quorla::test::TempDir root;
+    quorla::test::writeFile(root / "a file/OrvanelLumet", "not a folder");
+    const struct {
+        const char* name;
+        std::filesystem::path settings; // the settings folder
+        bool locked;                    // its application folder is made immutable
+        std::string reason;
+    } rows[] = {
+        {"a file where the settings folder belongs", root / "a file", false,
+         "its folder cannot be created (Not a directory)"},
+        {"a settings folder nobody may write", root / "locked", true, "its folder cannot be written (Operation not permitted)"},
+    };
+    Workspace workspace;
+    AppModel& model = *workspace.model;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const test::SettingsFolder folder(row.settings);
+        const std::filesystem::path file = QSettings().fileName().toStdString();
+        const std::string earlier = "[General]\nappearance=light\n";
+        if (row.locked) quorla::test::writeFile(file, earlier);
+        const quorla::test::ImmutableFolder locked(file.parent_path());
+        if (row.locked && !locked.applied()) {
+            std::cerr << row.name << ": skipped, this file system cannot make a folder immutable\n";
+            continue;
+        }
+        const std::string message = "Could not save settings in \u201c" + file.string() + "\u201d: " + row.reason +
+                                     ". The choice holds until Orvanel quits.";
+        model.setError(std::nullopt);
+        model.setAppearance(model.appearance() == AppAppearance::dark ? AppAppearance::light : AppAppearance::dark);
+        EXPECT_EQ(model.error(), message);
+        model.setError(std::nullopt);
+        const auto scale = model.chartScale() == quorla::ChartScale::logarithmic ? quorla::ChartScale::linear
+                                                                                : quorla::ChartScale::logarithmic;
+        model.setChartScale(scale);
+        EXPECT_EQ(model.error(), message);
+        EXPECT_EQ(model.chartScale(), scale);
+        if (row.locked) {
+            EXPECT_EQ(quorla::test::readFile(file), earlier);
+        }
+    }
+    model.setError(std::nullopt);
+    test::processEvents();
 }
 
 TEST(Window, ChangeHandlersActOnChangesOnly) {
