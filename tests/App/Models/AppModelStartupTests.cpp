@@ -10,6 +10,7 @@
 #include "Store/ImportLease.hpp"
 #include "Support/Json.hpp"
 #include "support/LoopbackBackend.hpp"
+#include "support/RunAsUser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <grp.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -813,15 +813,13 @@ constexpr const char* kStarCountVariable = "ORVANEL_STARS_TEST_COUNT";
 constexpr const char* kFolderVariable = "ORVANEL_STARS_TEST_FOLDER";
 constexpr const char* kUserVariable = "ORVANEL_STARS_TEST_USER";
 
-// The user and group "nobody": a user other than root, who runs the tests.
-constexpr uid_t kAnotherUser = 65534;
+using quorla::test::kAnotherUser;
 
 void saveStarsAsAChild() {
     const char* prefix = std::getenv(kStarsVariable);
     if (!prefix) return;
     if (const char* user = std::getenv(kUserVariable)) {
-        const auto id = static_cast<uid_t>(std::atoi(user));
-        if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) {
+        if (!quorla::test::runAsUser(user)) {
             std::cerr << "Cannot become user " << user << ": " << std::strerror(errno);
             std::exit(2);
         }
@@ -1239,7 +1237,7 @@ TEST(AppModelBackup, ADataFolderThatCannotBeWrittenIsStillBackedUp) {
                                   std::vector<double>(static_cast<std::size_t>(40 + i), 10.0 + i)));
     // Root, who runs the tests here, is kept out by nothing: the start-up then runs as nobody.
     std::vector<std::string> asNobody;
-    if (::geteuid() == 0) asNobody.push_back("ORVANEL_START_UP_USER=65534");
+    if (::geteuid() == 0) asNobody.push_back("ORVANEL_START_UP_USER=" + std::to_string(kAnotherUser));
     const auto readOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
     fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -17,23 +17,14 @@
 
 #include "App/EventLoop.hpp"
 #include "App/PreparedChooser.hpp"
+#include "support/RunAsUser.hpp"
 
 #include <QCoreApplication>
 
 #include <cstdlib>
 #include <iostream>
 
-#include <grp.h>
 #include <unistd.h>
-
-namespace {
-
-bool runAsUser(const char* id) {
-    const auto user = static_cast<uid_t>(std::strtoul(id, nullptr, 10));
-    return ::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(user)) == 0 && ::setuid(user) == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
@@ -43,7 +34,7 @@ int main(int argc, char** argv) {
     // Read while the build tree can be: the user this may run as need not reach it.
     quorla::StablecoinPolicy::loadOrExit();
     quorla::MarketUniverse::bundled();
-    if (const char* user = std::getenv("ORVANEL_START_UP_USER"); user && ::geteuid() == 0 && !runAsUser(user)) {
+    if (const char* user = std::getenv("ORVANEL_START_UP_USER"); user && ::geteuid() == 0 && !quorla::test::runAsUser(user)) {
         std::cerr << "Cannot run as user " << user << std::endl;
         return 4;
     }
