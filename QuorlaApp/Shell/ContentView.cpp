@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orvanel {
 
 ScreenContent screenContent(Screen screen) {
@@ -162,7 +164,9 @@ void ContentView::showScreen() {
 void ContentView::showError() {
     const auto& error = model_.error();
     if (!error) {
-        if (errorAlert_) errorAlert_->close();
+        // Forgotten as it closes: it is deleted at the next turn of the event loop, which would take with it a
+        // message shown in it before then.
+        if (errorAlert_) std::exchange(errorAlert_, nullptr)->close();
         return;
     }
     if (!errorAlert_) {

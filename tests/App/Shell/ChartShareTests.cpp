@@ -253,6 +253,14 @@ TEST(ChartShareSheet, SaveAndCancel) {
                                                         s.chooser.nextSave->string() +
                                                         "\u201d cannot be written (No such file or directory)."));
     EXPECT_EQ(s.sheet->statusToolTip(), QString());
+    // The reason wraps within the sheet, a long path included.
+    for (const bool dark : {false, true}) {
+        const AppearanceState::ScopedOverride appearance(dark);
+        QApplication::setPalette(standardPalette(dark));
+        test::processEvents();
+        test::saveRender(s.sheet->grab().toImage(), dark ? "share-sheet-failed-dark.png" : "share-sheet-failed-light.png");
+    }
+    QApplication::setPalette(standardPalette(false));
 }
 
 // A save over an earlier image with one call under it failed by the system: the earlier image keeps its bytes and the

@@ -153,6 +153,17 @@ TEST(Window, ChoicesThatCannotBeSavedAreReported) {
         if (row.locked) {
             EXPECT_EQ(quorla::test::readFile(file), earlier);
         }
+        if (&row != &rows[0]) continue;
+        // The alert over the window holds the whole message in both appearances.
+        for (const auto appearance : {AppAppearance::light, AppAppearance::dark}) {
+            model.setAppearance(appearance);
+            test::processEvents();
+            auto* alert = workspace.view->errorAlert();
+            ASSERT_TRUE(alert && alert->isVisible());
+            EXPECT_EQ(alert->text().toStdString(), message);
+            test::saveRender(alert->grab().toImage(), std::string("window-setting-not-saved-") +
+                                                          (appearance == AppAppearance::dark ? "dark" : "light") + ".png");
+        }
     }
     model.setError(std::nullopt);
     test::processEvents();
