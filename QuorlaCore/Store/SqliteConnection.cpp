@@ -27,6 +27,22 @@ std::string systemMessage(int error) { return std::generic_category().message(er
 // Errors that only a lock call gives, when the system refuses locks rather than another process holding one.
 bool refusesLocks(int error) { return error == ENOLCK || error == ENOSYS || error == EOPNOTSUPP; }
 
+// Errors with which a lock call reports that another process holds the lock.
+bool heldElsewhere(int error) { return error == EAGAIN || error == EACCES; }
+
+// The error of the lock call behind a "database is locked" on `db` (or on `waitedOn`, the connection whose wait
+// ended it): the one its wait recorded, else `error`, errno as the failed call left it, which tells only of a
+// refusal (the write-ahead log's locks are tried again without a wait). 0 where no lock call failed with an error
+// of a lock: where a connection of this process holds the lock, SQLite refuses it without asking the system, and
+// errno is what some other call left.
+int lockError(sqlite3* db, sqlite3* waitedOn, int error) {
+    if ((lastRefusedLock.db == db || lastRefusedLock.db == waitedOn) && lastRefusedLock.error != 0) {
+        const int recorded = lastRefusedLock.error;
+        return refusesLocks(recorded) || heldElsewhere(recorded) ? recorded : 0;
+    }
+    return refusesLocks(error) ? error : 0;
+}
+
 // Why a file let the connection down, when the engine's code says one did; empty otherwise. `waitedOn` is
 // another connection whose wait for a lock may have ended it (a backup's source); `error` is errno as the
 // failed call left it.
@@ -37,13 +53,11 @@ std::string systemReason(sqlite3* db, sqlite3* waitedOn, int error) {
         if (const int systemError = sqlite3_system_errno(db)) return systemMessage(systemError);
         return {};
     case SQLITE_BUSY:
-    case SQLITE_PROTOCOL:
-        // The write-ahead log's locks are tried again without a wait, so only errno tells of a refusal there.
-        if ((lastRefusedLock.db != db && lastRefusedLock.db != waitedOn) || lastRefusedLock.error == 0)
-            return refusesLocks(error) ? systemMessage(error) : std::string();
-        if (lastRefusedLock.error == EAGAIN || lastRefusedLock.error == EACCES)
-            return "another process holds a lock on it";
-        return systemMessage(lastRefusedLock.error);
+    case SQLITE_PROTOCOL: {
+        const int lock = lockError(db, waitedOn, error);
+        if (heldElsewhere(lock)) return "another process holds a lock on it";
+        return lock ? systemMessage(lock) : std::string();
+    }
     default:
         return {};
     }
@@ -71,6 +85,11 @@ std::string describeFailure(sqlite3* db, const std::filesystem::path& file, int 
 }
 
 } // namespace
+
+void forgetSystemError() {
+    errno = 0;
+    lastRefusedLock = {};
+}
 
 std::string aboutFile(const std::filesystem::path& file, const std::string& reason) {
     return " (\u201c" + file.string() + "\u201d" + (reason.empty() ? "" : ": " + reason) + ")";
@@ -153,7 +172,7 @@ void SqliteConnection::executeRetryingDeadlocks(const std::string& sql) const {
         forgetSystemError();
         if (sqlite3_exec(get(), sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return;
         // A system that refuses locks refuses them all the same later.
-        if ((sqlite3_errcode(get()) & 0xff) != SQLITE_BUSY || refusesLocks(errno) ||
+        if ((sqlite3_errcode(get()) & 0xff) != SQLITE_BUSY || refusesLocks(lockError(get(), nullptr, errno)) ||
             std::chrono::steady_clock::now() >= deadline)
             throwLocalDatabaseError(get());
         std::this_thread::sleep_for(pause);

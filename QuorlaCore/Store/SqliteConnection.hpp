@@ -19,8 +19,8 @@ namespace quorla {
 [[noreturn]] void throwLocalDatabaseError(sqlite3* db);
 
 // Called before each call into the engine: a wait for a lock, and a failure's reason, take the lock call's error
-// from errno, where one left by an earlier call of this thread must not count.
-inline void forgetSystemError() { errno = 0; }
+// from errno, where one left by an earlier call of this thread must not count, nor a lock an earlier wait saw.
+void forgetSystemError();
 
 // The connection's last failure with the system's reason, without the file, for a caller that names the files
 // itself: "disk I/O error: No space left on device". A backup's failure is on its destination, while the lock

@@ -11,13 +11,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorla {
@@ -465,6 +468,66 @@ TEST_F(HistoryStoreTest, WorkWaitsForALockWhateverAnEarlierCallLeftInErrno) {
         release.join();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->asset("Stocks:A")->bars.size(), 5u);
+    }
+}
+
+// A store opened for writing in a process of its own, where every fcntl lock is refused: prints the open's
+// failure and, on the next line, how many milliseconds it took.
+constexpr const char* kRefusedOpenVariable = "ORVANEL_LOCK_TEST_DATABASE";
+
+void openWithLocksRefusedAsAChild() {
+    const char* database = std::getenv(kRefusedOpenVariable);
+    if (!database) return;
+    const auto started = std::chrono::steady_clock::now();
+    const auto error = test::dataErrorOf([&] { HistoryStore store(database); });
+    const auto took = std::chrono::steady_clock::now() - started;
+    std::cerr << error << '\n' << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::exit(0);
+}
+
+// A lock that cannot be had fails with the lock call's own reason, or none. Where the system refuses every lock,
+// an open for writing fails at once: a refusal is no holder to wait for. Where another connection of this process
+// holds the lock, SQLite refuses it without asking the system, so no error that another call left is its reason.
+TEST_F(HistoryStoreTest, ALockThatCannotBeHadFailsWithItsOwnReason) {
+    openWithLocksRefusedAsAChild();
+    const struct {
+        const char* name;
+        std::function<std::pair<std::string, std::chrono::milliseconds>(const std::filesystem::path&)> fail;
+        std::string reason; // after the file's name; empty: none
+    } rows[] = {
+        {"every lock refused by the system",
+         [&](const std::filesystem::path& path) {
+             const auto errors = path.parent_path() / "child.err";
+             auto environment = test::faultInjectionEnvironment("fcntl-lock=ENOLCK");
+             environment.push_back(std::string(kRefusedOpenVariable) + "=" + path.string());
+             EXPECT_EQ(test::exitStatus(test::spawnThisTest(environment, "/dev/null", errors)), 0);
+             const auto output = test::readFile(errors);
+             const auto end = output.find('\n');
+             if (end == std::string::npos) return std::pair(output, std::chrono::milliseconds::max());
+             return std::pair(output.substr(0, end), std::chrono::milliseconds(std::stoll(output.substr(end + 1))));
+         },
+         ": No locks available"},
+        {"a lock held by another connection of this process",
+         [&](const std::filesystem::path& path) {
+             RawDatabase(path).execute("PRAGMA journal_mode=DELETE");
+             RawDatabase holder(path);
+             holder.execute("BEGIN IMMEDIATE");
+             auto waiting = SqliteConnection::open(path, SQLITE_OPEN_READWRITE);
+             waiting.waitWhileBusy(std::chrono::milliseconds(50));
+             const auto started = std::chrono::steady_clock::now();
+             const auto error = test::dataErrorOf([&] { waiting.execute("BEGIN IMMEDIATE"); });
+             return std::pair(error, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - started));
+         },
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = dir / row.name / "history.sqlite";
+        HistoryStore{path};
+        const auto [error, took] = row.fail(path);
+        EXPECT_EQ(error, "Local database: database is locked (\u201c" + path.string() + "\u201d" + row.reason + ")");
+        EXPECT_LT(took, std::chrono::seconds(1));
     }
 }
 

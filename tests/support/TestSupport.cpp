@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -29,13 +30,27 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, error);
 }
 
-ImmutableFolder::ImmutableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+UnwritableFolder::UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+        mode_ = std::filesystem::status(folder_).permissions();
+        using std::filesystem::perms;
+        std::filesystem::permissions(folder_, *mode_ & ~(perms::owner_write | perms::group_write | perms::others_write));
+        applied_ = true;
+        return;
+    }
     applied_ = std::system(("chattr +i '" + folder_.string() + "' 2>/dev/null").c_str()) == 0;
 }
 
-ImmutableFolder::~ImmutableFolder() {
-    if (applied_) std::system(("chattr -i '" + folder_.string() + "'").c_str());
+UnwritableFolder::~UnwritableFolder() {
+    if (mode_) {
+        std::error_code ignored;
+        std::filesystem::permissions(folder_, *mode_, ignored);
+    } else if (applied_) {
+        std::system(("chattr -i '" + folder_.string() + "'").c_str());
+    }
 }
+
+std::string UnwritableFolder::refusal() const { return std::strerror(mode_ ? EACCES : EPERM); }
 
 std::filesystem::path fixturePath(std::string_view relative) {
     return std::filesystem::path(ORVANEL_TEST_FIXTURES) / std::string(relative);

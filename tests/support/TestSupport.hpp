@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 #include <string>
 #include <string_view>
@@ -63,19 +64,22 @@ pid_t spawnThisTest(std::vector<std::string> added, const std::filesystem::path&
 // The status a child process ended with; -1 when it did not end by itself.
 int exitStatus(pid_t child);
 
-// A folder nobody may add entries to or remove them from, root included, while this lives (the
-// immutable attribute; permission bits alone do not stop root, who runs the tests here).
-class ImmutableFolder {
+// A folder that this process may not add entries to or remove them from while this lives. Root, whom permission
+// bits do not stop, is kept out by the immutable attribute; an ordinary account by the folder's mode.
+class UnwritableFolder {
 public:
-    explicit ImmutableFolder(std::filesystem::path folder);
-    ~ImmutableFolder();
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    // False where the file system has no such attribute; the folder is then as it was.
+    explicit UnwritableFolder(std::filesystem::path folder);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    // False where root runs the tests on a file system without that attribute; the folder is then as it was.
     bool applied() const { return applied_; }
+    // The system's words for a change refused there: "Operation not permitted" or "Permission denied".
+    std::string refusal() const;
 
 private:
     std::filesystem::path folder_;
+    std::optional<std::filesystem::perms> mode_; // the folder's own, where its mode keeps the account out
     bool applied_ = false;
 };
 

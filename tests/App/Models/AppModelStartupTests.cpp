@@ -493,10 +493,17 @@ TEST(AppModelStartup, AFirstStartHeldUpElsewhereGivesUpWithinItsWait) {
 
 // The folders' files whose names hold "history.sqlite", with their contents.
 std::map<std::string, std::string> databaseFiles(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string().find("history.sqlite") != std::string::npos)
-            files[entry.path().filename().string()] = quorla::test::readFile(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename().string().find("history.sqlite") == std::string::npos)
+            continue;
+        // A file kept from its owner, who runs the tests, is let read for the moment: root reads it anyway.
+        const auto mode = entry.status().permissions();
+        if ((mode & fs::perms::owner_read) == fs::perms::none) fs::permissions(entry.path(), mode | fs::perms::owner_read);
+        files[entry.path().filename().string()] = quorla::test::readFile(entry.path());
+        fs::permissions(entry.path(), mode);
+    }
     return files;
 }
 
@@ -705,15 +712,17 @@ TEST(AppModelStartup, DataFolderThatCannotBeWrittenIsReported) {
         if (saved) test::writeDatabase(root / "data/history.sqlite", {makeAsset(AssetClass::stocks, "MINE", {1, 2, 3})});
         const auto before = databaseFiles(root / "data");
         std::unique_ptr<AppModel> model;
+        std::string refusal;
         {
-            const quorla::test::ImmutableFolder locked(root / "data");
+            const quorla::test::UnwritableFolder locked(root / "data");
             if (!locked.applied()) GTEST_SKIP() << "this file system cannot make a folder immutable";
+            refusal = locked.refusal();
             model = startModel(environment);
         }
         ASSERT_TRUE(model->error());
         EXPECT_EQ(*model->error(),
                   "Could not read saved data: The data folder \u201c" + (root / "data").string() +
-                      "\u201d cannot be written (Operation not permitted)." +
+                      "\u201d cannot be written (" + refusal + ")." +
                       (saved ? " The original file has been preserved. The database file is \u201c" +
                                    (root / "data/history.sqlite").string() + "\u201d."
                              : ""));
@@ -882,8 +891,9 @@ TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBe
         return "The lock file \u201c" + (folder / "watchlist.json.lock").string() +
                "\u201d cannot be opened (Permission denied)";
     };
-    // Who made the lock file beside the watchlist; the saver is another user where root made it.
-    enum class Lock { anEarlierSave, rootsSave, rootAlone };
+    // Who made the lock file beside the watchlist. Another user's is root's where the tests run as root, the saver
+    // then being another user; for an ordinary account, whom permission bits hold, its own with the other's mode.
+    enum class Lock { anEarlierSave, anotherUsersSave, anotherUserAlone };
     const struct {
         std::string name;
         std::string faults;
@@ -895,8 +905,8 @@ TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBe
         {"a lock file that cannot be opened for writing", "open-w:*/watchlist.json.lock=EACCES", saved},
         {"a watchlist that cannot be opened", "open-r:*/watchlist.json=EACCES", earlier, unreadable(EACCES)},
         {"a watchlist that cannot be read", "read:*/watchlist.json=EIO", earlier, unreadable(EIO)},
-        {"a lock file that root's save made", "", saved, {}, Lock::rootsSave},
-        {"a lock file that root alone may read", "", earlier, lockUnopened, Lock::rootAlone},
+        {"a lock file that another user's save made", "", saved, {}, Lock::anotherUsersSave},
+        {"a lock file that another user alone may read", "", earlier, lockUnopened, Lock::anotherUserAlone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -907,16 +917,22 @@ TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBe
         case Lock::anEarlierSave:
             quorla::test::writeFile(folder / "watchlist.json.lock", "");
             break;
-        case Lock::rootsSave:
+        case Lock::anotherUsersSave:
             saveStarChange(folder, "Stocks:EARLIER", true, {});
             break;
-        case Lock::rootAlone:
+        case Lock::anotherUserAlone:
             ASSERT_EQ(::close(::open((folder / "watchlist.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)), 0);
             break;
         }
-        if (row.lock != Lock::anEarlierSave) {
+        if (row.lock != Lock::anEarlierSave && ::geteuid() == 0) {
             ASSERT_EQ(::chown(folder.c_str(), kAnotherUser, kAnotherUser), 0);
             environment.push_back(std::string(kUserVariable) + "=" + std::to_string(kAnotherUser));
+        } else if (row.lock != Lock::anEarlierSave) {
+            using std::filesystem::perms;
+            std::filesystem::permissions(folder / "watchlist.json.lock",
+                                         row.lock == Lock::anotherUsersSave
+                                             ? perms::owner_read | perms::group_read | perms::others_read
+                                             : perms::none);
         }
         const auto errors = root / (row.name + ".err");
         EXPECT_EQ(exitStatus(spawnStarSaver(folder, "Stocks:NEW", 1, environment, errors)), row.error ? 1 : 0);
@@ -1235,7 +1251,7 @@ TEST(AppModelBackup, ADataFolderThatCannotBeWrittenIsStillBackedUp) {
     for (int i = 0; i < 12; ++i)
         saved.push_back(makeAsset(AssetClass::stocks, std::string("MINE") + static_cast<char>('A' + i),
                                   std::vector<double>(static_cast<std::size_t>(40 + i), 10.0 + i)));
-    // Root, who runs the tests here, is kept out by nothing: the start-up then runs as nobody.
+    // Root is kept out by nothing: where root runs the tests, the start-up runs as nobody.
     std::vector<std::string> asNobody;
     if (::geteuid() == 0) asNobody.push_back("ORVANEL_START_UP_USER=" + std::to_string(kAnotherUser));
     const auto readOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

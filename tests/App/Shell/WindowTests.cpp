@@ -25,6 +25,7 @@
 #include <atomic>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace orvanel {
 namespace {
@@ -119,12 +120,12 @@ TEST(Window, ChoicesThatCannotBeSavedAreReported) {
     const struct {
         const char* name;
         std::filesystem::path settings; // the settings folder
-        bool locked;                    // its application folder is made immutable
+        bool locked;                    // its application folder cannot be written
         std::string reason;
     } rows[] = {
         {"a file where the settings folder belongs", root / "a file", false,
          "its folder cannot be created (Not a directory)"},
-        {"a settings folder nobody may write", root / "locked", true, "its folder cannot be written (Operation not permitted)"},
+        {"a settings folder nobody may write", root / "locked", true, "its folder cannot be written"},
     };
     Workspace workspace;
     AppModel& model = *workspace.model;
@@ -134,12 +135,14 @@ TEST(Window, ChoicesThatCannotBeSavedAreReported) {
         const std::filesystem::path file = QSettings().fileName().toStdString();
         const std::string earlier = "[General]\nappearance=light\n";
         if (row.locked) quorla::test::writeFile(file, earlier);
-        const quorla::test::ImmutableFolder locked(file.parent_path());
-        if (row.locked && !locked.applied()) {
+        std::optional<quorla::test::UnwritableFolder> locked;
+        if (row.locked) locked.emplace(file.parent_path());
+        if (locked && !locked->applied()) {
             std::cerr << row.name << ": skipped, this file system cannot make a folder immutable\n";
             continue;
         }
         const std::string message = "Could not save settings in \u201c" + file.string() + "\u201d: " + row.reason +
+                                     (locked ? " (" + locked->refusal() + ")" : "") +
                                      ". The choice holds until Orvanel quits.";
         model.setError(std::nullopt);
         model.setAppearance(model.appearance() == AppAppearance::dark ? AppAppearance::light : AppAppearance::dark);
