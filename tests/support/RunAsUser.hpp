@@ -8,7 +8,7 @@
 
 namespace quorla::test {
 
-// The user and group "nobody": a user other than root, who runs the tests, for whom file permissions hold.
+// The user and group "nobody": where root runs the tests, a user other than root, for whom file permissions hold.
 inline constexpr uid_t kAnotherUser = 65534;
 
 // Makes this process run as the user whose id `id` holds, in the group of the same id and no other; false when
