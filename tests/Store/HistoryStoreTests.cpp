@@ -496,7 +496,7 @@ TEST_F(HistoryStoreTest, ALockThatCannotBeHadFailsWithItsOwnReason) {
         std::string reason; // after the file's name; empty: none
     } rows[] = {
         {"every lock refused by the system",
-         [&](const std::filesystem::path& path) {
+         [](const std::filesystem::path& path) {
              const auto errors = path.parent_path() / "child.err";
              auto environment = test::faultInjectionEnvironment("fcntl-lock=ENOLCK");
              environment.push_back(std::string(kRefusedOpenVariable) + "=" + path.string());
@@ -508,7 +508,7 @@ TEST_F(HistoryStoreTest, ALockThatCannotBeHadFailsWithItsOwnReason) {
          },
          ": No locks available"},
         {"a lock held by another connection of this process",
-         [&](const std::filesystem::path& path) {
+         [](const std::filesystem::path& path) {
              RawDatabase(path).execute("PRAGMA journal_mode=DELETE");
              RawDatabase holder(path);
              holder.execute("BEGIN IMMEDIATE");

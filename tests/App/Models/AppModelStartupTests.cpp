@@ -927,12 +927,12 @@ TEST(AppModelStartup, AStarIsSavedWithoutALockButNeverOverAWatchlistThatCannotBe
         if (row.lock != Lock::anEarlierSave && ::geteuid() == 0) {
             ASSERT_EQ(::chown(folder.c_str(), kAnotherUser, kAnotherUser), 0);
             environment.push_back(std::string(kUserVariable) + "=" + std::to_string(kAnotherUser));
-        } else if (row.lock != Lock::anEarlierSave) {
+        } else if (row.lock == Lock::anotherUsersSave) {
             using std::filesystem::perms;
             std::filesystem::permissions(folder / "watchlist.json.lock",
-                                         row.lock == Lock::anotherUsersSave
-                                             ? perms::owner_read | perms::group_read | perms::others_read
-                                             : perms::none);
+                                         perms::owner_read | perms::group_read | perms::others_read);
+        } else if (row.lock == Lock::anotherUserAlone) {
+            std::filesystem::permissions(folder / "watchlist.json.lock", std::filesystem::perms::none);
         }
         const auto errors = root / (row.name + ".err");
         EXPECT_EQ(exitStatus(spawnStarSaver(folder, "Stocks:NEW", 1, environment, errors)), row.error ? 1 : 0);
